@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace ostrel {
+
+// Why an operation of the serial component failed. Number 0 means success.
+struct SerialStatus {
+    int number = 0;
+    std::string description;
+
+    bool ok() const { return number == 0; }
+};
+
+// Failure numbers the program relies on; the rest are the component's own.
+inline constexpr int DeviceUnavailable = 68;        // "Device unavailable"
+inline constexpr int InvalidPropertyValue = 380;    // "Invalid property value"
+inline constexpr int PortAlreadyOpen = 8005;        // "Port already open"
+inline constexpr int CommStateFailed = 8015;        // the line settings could not be applied
+inline constexpr int PortNotOpen = 8018;            // "Operation valid only when the port is open"
+inline constexpr int WriteFailed = 8020;            // the platform refused the bytes
+
+// The serial port as the program drives it: a handful of properties, read
+// and written by name. Text carries one byte per character.
+class SerialComponent {
+public:
+    virtual ~SerialComponent() = default;
+
+    virtual SerialStatus setCommPort(std::int16_t port) = 0;
+    virtual std::int16_t CommPort() const = 0;
+    virtual SerialStatus setSettings(std::string_view settings) = 0;
+    virtual SerialStatus setHandshaking(int mode) = 0;
+    // At most this many bytes per read of Input; 0 reads everything waiting.
+    virtual SerialStatus setInputLen(int length) = 0;
+    virtual SerialStatus setRThreshold(int threshold) = 0;
+    virtual SerialStatus setDTREnable(bool enable) = 0;
+    virtual SerialStatus setRTSEnable(bool enable) = 0;
+    virtual SerialStatus setPortOpen(bool open) = 0;
+    virtual bool PortOpen() const = 0;
+
+    // Bytes received and waiting; 0 while the port is not open.
+    virtual int InBufferCount() = 0;
+    // Waiting bytes, oldest first, at most InputLen of them; they are removed.
+    virtual std::string Input() = 0;
+    // Sends every byte, in order, and hands them to the operating system
+    // before it returns.
+    virtual SerialStatus setOutput(std::string_view bytes) = 0;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,19 @@
+#include "state/declarations.h"
+
+namespace ostrel {
+
+void SetStartValues(Declarations& state)
+{
+    state.OwnAddress = 1;
+    state.OwnAddressFailed = false;
+    state.RxWrite = 0;
+    state.RxRead = 0;
+    for (auto& slot : state.TelegramStrings)
+        slot = std::string(8, ' ') + TreatedMark;
+    for (auto& record : state.Telegrams)
+        record.Treated = true;
+    state.StringIndex = 0;
+    state.ServiceMode = false;
+}
+
+}  // namespace ostrel
