@@ -8,8 +8,7 @@ void SetStartValues(Declarations& state)
     state.OwnAddressFailed = false;
     state.RxWrite = 0;
     state.RxRead = 0;
-    for (auto& slot : state.TelegramStrings)
-        slot = std::string(8, ' ') + TreatedMark;
+    state.TelegramStrings = BlankSlots();
     for (auto& record : state.Telegrams)
         record.Treated = true;
     state.StringIndex = 0;

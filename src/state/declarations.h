@@ -39,6 +39,16 @@ inline constexpr char Untreated = 'U';
 inline constexpr char TreatedMark = 'T';
 inline constexpr int MarkPosition = 8;            // zero-based index of the state mark
 
+// A slot that was never used: eight blanks and the treated mark.
+inline std::string BlankTelegramString() { return std::string(8, ' ') + TreatedMark; }
+
+inline std::array<std::string, TelegramSlots> BlankSlots()
+{
+    std::array<std::string, TelegramSlots> blank;
+    blank.fill(BlankTelegramString());
+    return blank;
+}
+
 // The program's whole shared state. Owned once by the program and handed
 // around by reference; tests build their own.
 struct Declarations {
@@ -46,7 +56,7 @@ struct Declarations {
 
     // Nine characters each: the telegram bytes at wire offsets 1 to 8, then
     // the mark 'U' (framed, not decoded) or 'T' (decoded, or never used).
-    std::array<std::string, TelegramSlots> TelegramStrings;
+    std::array<std::string, TelegramSlots> TelegramStrings = BlankSlots();
     std::int32_t StringIndex = 0;
 
     std::array<Telegram, TelegramSlots> Telegrams{};

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include <QByteArray>
+#include <QString>
+
+#include "state/declarations.h"
+
+namespace ostrel {
+
+inline const QString ConfigurationFileName = QStringLiteral("ostrel.INT");
+
+struct ConfigurationFailure {
+    QString folder;
+    QString reason;
+};
+
+// What the operator is told when the file cannot be read.
+QString ConfigurationFailureText(const ConfigurationFailure& failure);
+
+// Receives every line that is not a comment, in file order.
+using EchoLine = std::function<void(const QString& line)>;
+
+// Reads "ostrel.INT" from the folder: "COM" lines set the port number and
+// settings, "GATE" lines the settings; every line but a comment is echoed.
+std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo,
+                                                      const QString& folder);
+
+// A line ends at CR, CR LF or LF; the end of the file ends the last line.
+std::vector<QByteArray> SplitLines(const QByteArray& content);
+
+// One configuration line applied to the port number and settings.
+void ApplyConfigurationLine(Declarations& state, const QByteArray& line);
+
+}  // namespace ostrel

@@ -1,0 +1,39 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QDir>
+
+#include "app/close_on_signal.h"
+#include "app/main_module.h"
+#include "serial/qt_serial_component.h"
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("ostrel"));
+
+    ostrel::Declarations state;
+    ostrel::QtSerialComponent serial;
+    ostrel::QtMessageBoxes boxes;
+    // Ending at once: nothing is left to save, and tearing Qt down while the
+    // window is still up only risks a crash on the way out.
+    const ostrel::ProgramEnd end = [](int status) {
+        std::fflush(nullptr);
+        std::_Exit(status);
+    };
+
+    ostrel::Form1* window = nullptr;
+    ostrel::CloseOnSignals([&] {
+        if (window)
+            window->close();
+        else
+            end(0);
+    });
+
+    const std::unique_ptr<ostrel::Form1> form = ostrel::StartUp(state, serial, boxes, end, QDir::currentPath());
+    if (!form)
+        return 1;
+    window = form.get();
+    ostrel::RunLoop(state, serial, *form);
+}

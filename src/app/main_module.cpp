@@ -1,0 +1,65 @@
+#include "app/main_module.h"
+
+#include <QCoreApplication>
+
+#include "app/configuration.h"
+#include "protocol/decode.h"
+#include "protocol/receive.h"
+#include "protocol/telegram.h"
+#include "ui/display.h"
+
+namespace ostrel {
+
+std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes,
+                               const ProgramEnd& end, const QString& folder)
+{
+    std::unique_ptr<Form1> form;
+    const auto window = [&]() -> Form1& {
+        if (!form) {
+            form = std::make_unique<Form1>(state, serial, boxes, end);
+            form->Form_Load();
+        }
+        return *form;
+    };
+
+    const auto failure =
+        ReadConfiguration(state, [&](const QString& line) { window().AppendConfigurationLine(line); }, folder);
+    if (failure) {
+        boxes.Error(ConfigurationFailureText(*failure));
+        end(1);
+        return nullptr;
+    }
+    SetStartValues(state);
+    window().show();
+    return form;
+}
+
+void RunPass(Declarations& state, SerialComponent& serial, Form1& form)
+{
+    ReceiveBytes(state, serial, PumpPendingEvents);
+    DecodeTelegrams(state);
+    ShowTelegrams(state, form);
+    if (state.ServiceMode)
+        ShowServiceView(state, form);
+}
+
+void PumpPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void PumpLoopEvents(const Declarations& state, SerialComponent& serial)
+{
+    // Sleeping while bytes wait in the component or in the ring would leave
+    // them until some unrelated event arrived.
+    const bool bytesWaiting = serial.InBufferCount() > 0 || state.RxAvail >= wire::TelegramLength;
+    QCoreApplication::processEvents(bytesWaiting ? QEventLoop::AllEvents
+                                                 : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+void RunLoop(Declarations& state, SerialComponent& serial, Form1& form)
+{
+    for (;;) {
+        RunPass(state, serial, form);
+        PumpLoopEvents(state, serial);
+    }
+}
+
+}  // namespace ostrel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+
+#include <QString>
+
+#include "serial/serial_component.h"
+#include "state/declarations.h"
+#include "ui/form1.h"
+#include "ui/message_boxes.h"
+
+namespace ostrel {
+
+// Reads the configuration (the first echoed line creates and loads the
+// window, which opens the port), sets the start values and shows the
+// window. Null when the configuration could not be read; end was called.
+std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes,
+                               const ProgramEnd& end, const QString& folder);
+
+// Receive, decode, show, and the service view while it is on.
+void RunPass(Declarations& state, SerialComponent& serial, Form1& form);
+
+// Runs every pending window event; never sleeps.
+void PumpPendingEvents();
+
+// The loop's own pump: runs every pending window event and, when nothing at
+// all is pending, sleeps until the next window event or byte from the port.
+void PumpLoopEvents(const Declarations& state, SerialComponent& serial);
+
+// The polling loop; the program ends inside it when the window is closed.
+[[noreturn]] void RunLoop(Declarations& state, SerialComponent& serial, Form1& form);
+
+}  // namespace ostrel

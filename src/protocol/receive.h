@@ -1,0 +1,20 @@
+#pragma once
+
+#include <functional>
+
+#include "serial/serial_component.h"
+#include "state/declarations.h"
+
+namespace ostrel {
+
+// Runs every pending window event and returns at once; never sleeps.
+using EventPump = std::function<void()>;
+
+// Takes waiting bytes from the port into the receive ring, as many as the
+// ring has free cells, and frames every start byte with the eight bytes
+// after it into a free telegram string marked untreated. Bytes that cannot
+// start a telegram are dropped one by one. Framing pauses while every slot
+// waits for the decoder; what is left is framed, in order, on later calls.
+void ReceiveBytes(Declarations& state, SerialComponent& serial, const EventPump& pumpEvents);
+
+}  // namespace ostrel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "serial/serial_component.h"
+#include "state/declarations.h"
+
+namespace ostrel {
+
+struct SendResult {
+    enum class Outcome { Sent, SourceRefused, PortFailed };
+    Outcome outcome = Outcome::Sent;
+    SerialStatus port;  // the component's failure, with PortFailed
+
+    bool sent() const { return outcome == Outcome::Sent; }
+};
+
+// Builds the telegram from TxTelegram and OwnAddress and writes its nine
+// bytes to the port in one write. A source that is not a byte sends nothing.
+SendResult SendTelegram(Declarations& state, SerialComponent& serial);
+
+}  // namespace ostrel

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+#include "state/declarations.h"
+#include "ui/form1.h"
+
+namespace ostrel {
+
+// Shows every record that waits for display in the received-command boxes,
+// commands 16 to 31 also in their row of the R grid, and marks it treated.
+void ShowTelegrams(Declarations& state, Form1& form);
+
+// Rewrites the service panel's raw strings, the two last-chosen indices and
+// the decoded telegram table.
+void ShowServiceView(const Declarations& state, Form1& form);
+
+// The nine characters of every slot, each followed by a tab.
+QString ReceivedStringsText(const Declarations& state);
+
+// One line per record: "0->4-1-16-0-0-0-0-64-True-True-True-" and CR LF.
+QString TelegramViewText(const Declarations& state);
+
+}  // namespace ostrel

@@ -1,0 +1,187 @@
+#include "ui/form1.h"
+
+#include <cmath>
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+
+#include "serial/port_setup.h"
+#include "state/conversions.h"
+#include "ui/form_layout.h"
+#include "ui/text_boxes.h"
+
+namespace ostrel {
+
+namespace {
+
+QColor InactiveBorderColour()
+{
+    return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window);
+}
+
+void StyleBox(QWidget& box, const TextBoxSpec& spec)
+{
+    box.setObjectName(QString::fromLatin1(spec.name));
+    box.setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height));
+    box.setFont(ResolveFont(spec.font));
+    if (spec.receivedValue) {
+        QPalette palette = box.palette();
+        palette.setColor(QPalette::Base, InactiveBorderColour());
+        box.setPalette(palette);
+    }
+}
+
+}  // namespace
+
+Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, ProgramEnd end)
+    : state_(state), serial_(serial), boxes_(boxes), end_(std::move(end))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quorin Ostrel I"));
+    setFont(ResolveFont(FormFont));
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, QColor(192, 192, 192));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    setFixedSize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
+    move(TwipsToPixels(1815), TwipsToPixels(2520));
+
+    BuildControls();
+    ConnectHandlers();
+}
+
+void Form1::BuildControls()
+{
+    for (const TextBoxSpec& spec : TextBoxes()) {
+        if (spec.kind == BoxKind::MultiLine) {
+            auto* box = new QPlainTextEdit(this);
+            StyleBox(*box, spec);
+            box->setReadOnly(spec.readOnly);
+            continue;
+        }
+        auto* box = new QLineEdit(QString::fromLatin1(spec.text), this);
+        StyleBox(*box, spec);
+        box->setAlignment(spec.alignment);
+        box->setReadOnly(spec.readOnly);
+        if (spec.maxLength > 0)
+            box->setMaxLength(spec.maxLength);
+    }
+    for (const ButtonSpec& spec : Buttons()) {
+        auto* button = new QPushButton(QString::fromLatin1(spec.caption), this);
+        button->setObjectName(QString::fromLatin1(spec.name));
+        button->setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height));
+        button->setFont(ResolveFont(ButtonFont));
+    }
+    for (const LabelSpec& spec : Labels()) {
+        auto* label = new QLabel(QString::fromLatin1(spec.caption), this);
+        label->setObjectName(QString::fromLatin1(spec.name));
+        label->setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height));
+        label->setFont(ResolveFont(LabelFont));
+        label->setAlignment(spec.alignment);
+    }
+
+    const auto line = [this](const QString& name) { return findChild<QLineEdit*>(name); };
+    const auto lines = [this](const QString& name) { return findChild<QPlainTextEdit*>(name); };
+    TxtDAD = line("TxtDAD");
+    TxtSAD = line("TxtSAD");
+    Command = line("Command");
+    rCMD = line("rCMD");
+    Pointer = line("Pointer");
+    TxtData = line("TxtData");
+    for (int i = 0; i < 4; ++i) {
+        C[i] = line(QStringLiteral("C%1").arg(i + 1));
+        rDb[i] = line(QStringLiteral("rDb%1").arg(i + 1));
+        for (int row = 0; row < 16; ++row) {
+            T[i][row] = line(QStringLiteral("T%1(%2)").arg(i + 1).arg(row));
+            R[i][row] = line(QStringLiteral("R%1(%2)").arg(i + 1).arg(row));
+        }
+    }
+    Untreat = {line("Untreat(0)"), line("Untreat(1)")};
+    TxtReceive = lines("TxtReceive");
+    Text1 = lines("Text1");
+    TelegramView = lines("TelegramView");
+}
+
+void Form1::ConnectHandlers()
+{
+    const std::pair<const char*, void (Form1::*)()> clicks[] = {
+        {"Auto", &Form1::Auto_Click},         {"Manual", &Form1::Manual_Click},
+        {"Start", &Form1::Start_Click},       {"Stop", &Form1::Stop_Click},
+        {"Left", &Form1::Left_Click},         {"Right", &Form1::Right_Click},
+        {"Scan_on", &Form1::Scan_on_Click},   {"Scan_off", &Form1::Scan_off_Click},
+        {"RE00", &Form1::RE00_Click},         {"RE10", &Form1::RE10_Click},
+        {"RE20", &Form1::RE20_Click},         {"RE30", &Form1::RE30_Click},
+        {"TR00", &Form1::TR00_Click},         {"TR10", &Form1::TR10_Click},
+        {"TR20", &Form1::TR20_Click},         {"TR30", &Form1::TR30_Click},
+        {"CMDsend", &Form1::CMDsend_Click},   {"DataSend", &Form1::DataSend_Click},
+        {"More", &Form1::More_Click},         {"Debugme", &Form1::Debugme_Click},
+    };
+    for (const auto& [name, handler] : clicks)
+        connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this, handler);
+    connect(TxtSAD, &QLineEdit::textChanged, this, &Form1::TxtSAD_Change);
+}
+
+void Form1::Form_Load()
+{
+    PlaceOnScreen();
+    const std::optional<StartupFailure> failure = OpenPort(serial_, state_);
+    if (!failure)
+        return;
+    const QString message = QString::fromStdString(failure->message);
+    if (!failure->fatal) {
+        boxes_.Warning(message);
+        return;
+    }
+    boxes_.Error(message);
+    end_(1);
+}
+
+// A quarter of the free width from the left and half of the free height
+// from the top, worked out in twips as the design does.
+void Form1::PlaceOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QSize size = screen->geometry().size();
+    const auto offset = [](double freeTwips, int parts) {
+        return static_cast<long>(RoundHalfEven(freeTwips)) / parts;
+    };
+    const long left = offset(double(size.width()) * TwipsPerPixel - width() * TwipsPerPixel, 4);
+    const long top = offset(double(size.height()) * TwipsPerPixel - height() * TwipsPerPixel, 2);
+    move(screen->geometry().topLeft() + QPoint(TwipsToPixels(left), TwipsToPixels(top)));
+}
+
+void Form1::Form_Unload()
+{
+    ClosePort(serial_);
+    end_(0);
+}
+
+void Form1::closeEvent(QCloseEvent* event)
+{
+    Form_Unload();
+    event->accept();
+}
+
+void Form1::AppendConfigurationLine(const QString& line)
+{
+    text1_ += line + QStringLiteral("\r\n");
+    SetText(*Text1, text1_);
+}
+
+void Form1::Debugme_Click()
+{
+    state_.ServiceMode = !state_.ServiceMode;
+    // The outer width doubles or halves, frame included, so the client
+    // area grows by more than its design width.
+    const int frame = frameGeometry().width() - width();
+    const int outer = frameGeometry().width();
+    const int newOuter = state_.ServiceMode ? outer * 2 : static_cast<int>(std::lround(outer / 2.0));
+    setFixedWidth(newOuter - frame);
+}
+
+}  // namespace ostrel

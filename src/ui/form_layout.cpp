@@ -1,0 +1,162 @@
+#include "ui/form_layout.h"
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <QFontDatabase>
+
+namespace ostrel {
+
+namespace {
+
+constexpr FontSpec SystemBold{"System", 9.75, true};
+constexpr FontSpec Fixedsys{"Fixedsys", 9, false};
+constexpr FontSpec CourierBold{"Courier New", 8.25, true};
+constexpr FontSpec Courier{"Courier New", 8.25, false};
+
+constexpr Qt::Alignment Centred = Qt::AlignCenter;
+constexpr Qt::Alignment LeftAligned = Qt::AlignLeft | Qt::AlignVCenter;
+constexpr Qt::Alignment RightAligned = Qt::AlignRight | Qt::AlignVCenter;
+
+constexpr std::array<int, 16> TRowTops{3240, 3600, 3960, 4320, 5760, 5400, 5040, 4680,
+                                       7200, 6840, 6120, 6480, 7560, 7920, 8280, 8640};
+constexpr std::array<int, 4> GridColumns{840, 1320, 1800, 2280};
+constexpr std::array<int, 4> ReceivedColumns{3480, 3960, 4440, 4920};
+constexpr std::array<int, 4> RowButtonTops{3240, 3600, 3960, 4320};
+
+// Names of indexed controls must outlive the tables that point at them.
+const char* Keep(std::string name)
+{
+    static std::vector<std::unique_ptr<std::string>> names;
+    names.push_back(std::make_unique<std::string>(std::move(name)));
+    return names.back()->c_str();
+}
+
+std::vector<TextBoxSpec> BuildTextBoxes()
+{
+    using K = BoxKind;
+    std::vector<TextBoxSpec> boxes{
+        {"TxtDAD", "4", 240, 360, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 0},
+        {"TxtSAD", "1", 240, 1200, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 3},
+        {"Command", "128", 240, 1920, 615, 390, SystemBold, Centred, K::SingleLine, false, false, 0},
+        {"rCMD", "---", 2880, 1920, 615, 390, SystemBold, Centred, K::SingleLine, true, true, 0},
+        {"Pointer", "Pointer", 3480, 3000, 495, 225, CourierBold, Centred, K::SingleLine, true, true, 0},
+        {"TxtReceive", "", 5640, 360, 1455, 3855, Courier, LeftAligned, K::MultiLine, false, false, 0},
+        {"Untreat(0)", "0", 7200, 360, 495, 285, CourierBold, Centred, K::SingleLine, false, false, 0},
+        {"Untreat(1)", "0", 10320, 3960, 495, 285, CourierBold, Centred, K::SingleLine, false, false, 0},
+        {"TxtData", "0", 7680, 1320, 1455, 375, Fixedsys, Centred, K::SingleLine, false, false, 0},
+        {"Text1", "", 7680, 1800, 3135, 1920, Fixedsys, LeftAligned, K::MultiLine, true, false, 0},
+        {"TelegramView", "", 5640, 4320, 5175, 4695, Courier, LeftAligned, K::MultiLine, false, false, 0},
+    };
+    for (int i = 0; i < 4; ++i) {
+        const std::string n = std::to_string(i + 1);
+        boxes.push_back({Keep("C" + n), "0", GridColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine,
+                         false, false, 0});
+        boxes.push_back({Keep("rDb" + n), "---", ReceivedColumns[i], 1995, 495, 315, CourierBold, Centred,
+                         K::SingleLine, true, true, 0});
+    }
+    for (int i = 0; i < 4; ++i) {
+        for (int row = 0; row < 16; ++row) {
+            const std::string index = std::to_string(i + 1) + "(" + std::to_string(row) + ")";
+            boxes.push_back({Keep("T" + index), "0", GridColumns[i], TRowTops[row], 495, 285, CourierBold, Centred,
+                             K::SingleLine, false, false, 0});
+            boxes.push_back({Keep("R" + index), "---", ReceivedColumns[i], 3240 + 360 * row, 495, 315, CourierBold,
+                             Centred, K::SingleLine, true, true, 0});
+        }
+    }
+    return boxes;
+}
+
+std::vector<ButtonSpec> BuildButtons()
+{
+    std::vector<ButtonSpec> buttons{
+        {"Auto", "Auto", 1320, 720, 735, 375},          {"Manual", "Man", 1320, 1200, 735, 375},
+        {"Start", "Start", 2160, 720, 735, 375},        {"Stop", "Stop", 2160, 1200, 735, 375},
+        {"Left", "Left", 3000, 720, 735, 375},          {"Right", "Right", 3000, 1200, 735, 375},
+        {"Scan_on", "Scan ON", 4320, 720, 1095, 375},   {"Scan_off", "Scan OFF", 4320, 1200, 1095, 375},
+        {"Debugme", "Service", 4320, 240, 1095, 375},   {"CMDsend", "Command", 240, 2400, 2535, 375},
+        {"DataSend", "Send", 9360, 840, 1455, 375},     {"More", "+1", 9360, 1320, 1455, 375},
+    };
+    for (int r = 0; r < 4; ++r) {
+        const std::string row = std::to_string(r) + "0";
+        buttons.push_back({Keep("TR" + row), Keep("T" + row), 240, RowButtonTops[r], 600, 285});
+        buttons.push_back({Keep("RE" + row), Keep("R" + row), 2880, RowButtonTops[r], 600, 285});
+    }
+    return buttons;
+}
+
+}  // namespace
+
+int TwipsToPixels(double twips) { return static_cast<int>(std::lround(twips / TwipsPerPixel)); }
+
+QRect TwipsRect(int left, int top, int width, int height)
+{
+    return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
+}
+
+QFont ResolveFont(const FontSpec& spec)
+{
+    QFont font(QString::fromLatin1(spec.family));
+    font.setPointSizeF(spec.points);
+    font.setBold(spec.bold);
+    if (QFontDatabase::hasFamily(font.family()))
+        return font;
+
+    // The Liberation fonts are metric twins of Arial and Courier New and are
+    // installed with the console; they also stand in for the bitmap fonts.
+    struct StandIn {
+        const char* design;
+        const char* family;
+        QFont::StyleHint hint;
+        bool bold;
+    };
+    static constexpr StandIn standIns[] = {
+        {"Arial", "Liberation Sans", QFont::SansSerif, false},
+        {"Courier New", "Liberation Mono", QFont::TypeWriter, false},
+        {"Fixedsys", "Liberation Mono", QFont::TypeWriter, false},
+        {"System", "Liberation Sans", QFont::SansSerif, true},
+        {"MS Sans Serif", "Liberation Sans", QFont::SansSerif, false},
+    };
+    for (const StandIn& s : standIns) {
+        if (qstrcmp(s.design, spec.family) != 0)
+            continue;
+        font.setFamily(QString::fromLatin1(s.family));
+        font.setStyleHint(s.hint);
+        font.setBold(spec.bold || s.bold);
+    }
+    return font;
+}
+
+const std::vector<TextBoxSpec>& TextBoxes()
+{
+    static const std::vector<TextBoxSpec> boxes = BuildTextBoxes();
+    return boxes;
+}
+
+const std::vector<ButtonSpec>& Buttons()
+{
+    static const std::vector<ButtonSpec> buttons = BuildButtons();
+    return buttons;
+}
+
+const std::vector<LabelSpec>& Labels()
+{
+    static const std::vector<LabelSpec> labels{
+        {"Label1", "Destination", 240, 120, 855, 255, Centred},
+        {"Label2", "Source", 240, 840, 615, 255, Centred},
+        {"Label8(0)", "Send Command ", 240, 1680, 2535, 255, LeftAligned},
+        {"Label8(1)", "Received Command", 2880, 1680, 2535, 255, RightAligned},
+        {"Label5", "Received and decoded packet", 5640, 120, 2415, 255, LeftAligned},
+        {"Label6", "Untreated Strings", 7800, 360, 1335, 255, LeftAligned},
+        {"Label3(0)", "Data Byte Value", 7680, 960, 1455, 255, Centred},
+        {"Label3(1)", "Data Byte Value", 9120, -360, 1455, 255, Centred},
+        {"Label4", "Untreated Telegrams", 8640, 3960, 1695, 255, LeftAligned},
+    };
+    return labels;
+}
+
+int TRowTop(int row) { return TRowTops.at(row); }
+
+}  // namespace ostrel

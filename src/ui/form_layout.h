@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+#include <Qt>
+
+namespace ostrel {
+
+// Design sizes are in twips: 1440 an inch, 15 to a pixel at 96 dpi.
+inline constexpr int TwipsPerPixel = 15;
+inline constexpr int DesignClientWidth = 5595;
+inline constexpr int DesignClientHeight = 9795;
+
+int TwipsToPixels(double twips);
+QRect TwipsRect(int left, int top, int width, int height);
+
+struct FontSpec {
+    const char* family;
+    double points;
+    bool bold;
+};
+
+// The design fonts, or their nearest stand-ins where they are not installed.
+QFont ResolveFont(const FontSpec& spec);
+
+enum class BoxKind { SingleLine, MultiLine };
+
+struct TextBoxSpec {
+    const char* name;
+    const char* text;
+    int left, top, width, height;
+    FontSpec font;
+    Qt::Alignment alignment;
+    BoxKind kind;
+    bool readOnly;
+    bool receivedValue;  // drawn on the inactive-border background
+    int maxLength;       // 0: no limit
+};
+
+struct ButtonSpec {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+};
+
+struct LabelSpec {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+    Qt::Alignment alignment;
+};
+
+inline constexpr FontSpec FormFont{"Arial", 12, true};
+inline constexpr FontSpec ButtonFont{"System", 9.75, true};
+inline constexpr FontSpec LabelFont{"MS Sans Serif", 8.25, false};
+
+// Every control of the window, indexed groups expanded ("T1(0)" … "R4(15)").
+const std::vector<TextBoxSpec>& TextBoxes();
+const std::vector<ButtonSpec>& Buttons();
+const std::vector<LabelSpec>& Labels();
+
+// Top of T row r; the T rows do not follow index order on screen.
+int TRowTop(int row);
+
+}  // namespace ostrel

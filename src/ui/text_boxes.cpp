@@ -1,0 +1,47 @@
+#include "ui/text_boxes.h"
+
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace ostrel {
+
+namespace {
+
+constexpr const char* ShownTextProperty = "ostrelShownText";
+
+}  // namespace
+
+void SetText(QLineEdit& box, const QString& text)
+{
+    if (box.text() != text)
+        box.setText(text);
+}
+
+void SetText(QPlainTextEdit& box, const QString& text)
+{
+    const QVariant shown = box.property(ShownTextProperty);
+    if (shown.isValid() && shown.toString() == text && !box.document()->isModified())
+        return;
+
+    const int scroll = box.verticalScrollBar()->value();
+    const QTextCursor cursor = box.textCursor();
+    const int anchor = cursor.anchor();
+    const int position = cursor.position();
+
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box.setPlainText(lines);
+    box.setProperty(ShownTextProperty, text);
+    box.document()->setModified(false);
+
+    QTextCursor restored = box.textCursor();
+    const int end = box.document()->characterCount() - 1;
+    restored.setPosition(std::min(anchor, end));
+    restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    box.setTextCursor(restored);
+    box.verticalScrollBar()->setValue(scroll);
+}
+
+QString ShownText(const QPlainTextEdit& box) { return box.property(ShownTextProperty).toString(); }
+
+}  // namespace ostrel

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+
+namespace ostrel {
+
+// Replace a box's text only when it differs, so a pass that changes
+// nothing neither repaints nor disturbs the operator's cursor or scroll
+// position. Multi-line texts separate lines with CR LF, as the program
+// builds them; the box shows them as lines.
+void SetText(QLineEdit& box, const QString& text);
+void SetText(QPlainTextEdit& box, const QString& text);
+
+// The text last given to a multi-line box, with its CR LF line ends.
+QString ShownText(const QPlainTextEdit& box);
+
+}  // namespace ostrel

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "app/main_module.h"
+#include "support/fake_serial.h"
+#include "support/recording_boxes.h"
+
+namespace ostrel {
+namespace {
+
+// A serial component that remembers the port number and settings it had
+// when the port was opened.
+class OpeningSerial : public testing::FakeSerial {
+public:
+    std::string settings;
+    std::int16_t openedPort = -1;
+    std::string openedSettings;
+    int commPortWritesBeforeOpen = 0;
+
+    SerialStatus setSettings(std::string_view s) override
+    {
+        settings = s;
+        return FakeSerial::setSettings(s);
+    }
+    SerialStatus setCommPort(std::int16_t p) override
+    {
+        ++commPortWritesBeforeOpen;
+        return FakeSerial::setCommPort(p);
+    }
+    SerialStatus setPortOpen(bool o) override
+    {
+        if (o) {
+            openedPort = port;
+            openedSettings = settings;
+        }
+        return FakeSerial::setPortOpen(o);
+    }
+};
+
+class StartUpOrder : public ::testing::Test {
+protected:
+    std::unique_ptr<Form1> Start(const QByteArray* content)
+    {
+        if (content) {
+            QFile file(folder.filePath("ostrel.INT"));
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(*content);
+        }
+        serial.open = false;
+        return StartUp(state, serial, boxes, [this](int status) { ends.push_back(status); }, folder.path());
+    }
+
+    QTemporaryDir folder;
+    Declarations state;
+    OpeningSerial serial;
+    testing::RecordingBoxes boxes;
+    std::vector<int> ends;
+};
+
+TEST_F(StartUpOrder, PortOpensWithTheValuesKnownAtTheFirstEchoedLine)
+{
+    const QByteArray content = "' station 2\r\nCOM2 9600,N,8,1\r\nCOM5 4800,E,7,1\r\nGATE 300,N,8,1\r\n";
+    const auto form = Start(&content);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(serial.openedPort, 2);
+    EXPECT_EQ(serial.openedSettings, "9600,N,8,1");
+    EXPECT_EQ(serial.commPortWritesBeforeOpen, 1) << "the port is set up once";
+    EXPECT_EQ(state.ComPort, 5);
+    EXPECT_EQ(state.ComSettings, "300,N,8,1");
+    EXPECT_EQ(form->Text1->toPlainText(), "COM2 9600,N,8,1\nCOM5 4800,E,7,1\nGATE 300,N,8,1\n");
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(ends.empty());
+}
+
+TEST_F(StartUpOrder, GateFirstSetsUpThePortWithPortZero)
+{
+    const QByteArray content = "GATE 4800,O,8,1\r\nCOM1 9600,N,8,1\r\n";
+    const auto form = Start(&content);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(serial.openedPort, 0);
+    EXPECT_EQ(serial.openedSettings, "4800,O,8,1");
+}
+
+TEST_F(StartUpOrder, CommentOnlyFileCreatesTheWindowAfterTheStartValues)
+{
+    const QByteArray content = "' nothing but remarks\r\n";
+    state.OwnAddress = 77;
+    const auto form = Start(&content);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(serial.openedPort, 0);
+    EXPECT_EQ(serial.openedSettings, "");
+    EXPECT_TRUE(form->Text1->toPlainText().isEmpty());
+    EXPECT_EQ(state.OwnAddress, 1);
+    EXPECT_TRUE(form->isVisible());
+}
+
+TEST_F(StartUpOrder, StartValues)
+{
+    const QByteArray content = "COM1 9600,N,8,1\r\n";
+    state.RxWrite = state.RxRead = 9;
+    state.TelegramStrings[4] = "abcdefghU";
+    state.Telegrams[3].Treated = false;
+    state.ServiceMode = true;
+    const auto form = Start(&content);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(state.OwnAddress, 1);
+    EXPECT_EQ(state.RxWrite, 0);
+    EXPECT_EQ(state.RxRead, 0);
+    for (int i = 0; i < TelegramSlots; ++i) {
+        EXPECT_EQ(state.TelegramStrings[i], "        T");
+        EXPECT_TRUE(state.Telegrams[i].Treated);
+    }
+    EXPECT_EQ(state.StringIndex, 0);
+    EXPECT_FALSE(state.ServiceMode);
+}
+
+TEST_F(StartUpOrder, MissingFileEndsWithAnErrorAndNoWindowOrPort)
+{
+    const auto form = Start(nullptr);
+    EXPECT_FALSE(form);
+    ASSERT_EQ(boxes.errors.size(), 1);
+    EXPECT_TRUE(boxes.errors[0].contains("ostrel.INT"));
+    EXPECT_EQ(ends, std::vector<int>{1});
+    EXPECT_TRUE(serial.calls.empty());
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "bytes.h"
+#include "protocol/send.h"
+#include "support/fake_serial.h"
+
+namespace ostrel {
+namespace {
+
+using testing::Bytes;
+using testing::FakeSerial;
+
+struct SendCase {
+    int own;
+    TxTelegramFields tx;
+    std::string wire;
+};
+
+TEST(SendTelegram, WritesNineBytesWithXorChecksumInOneWrite)
+{
+    const SendCase cases[] = {
+        {1, {4, 0x10, 0, 0, 0, 0, 0}, Bytes({0x55, 0x04, 0x01, 0x10, 0, 0, 0, 0, 0x40})},
+        {1, {4, 0xFD, 0, 0, 0, 0, 0}, Bytes({0x55, 0x04, 0x01, 0xFD, 0, 0, 0, 0, 0xAD})},
+        {1, {4, 0x90, 0x55, 0x55, 0x55, 0x55, 0}, Bytes({0x55, 0x04, 0x01, 0x90, 0x55, 0x55, 0x55, 0x55, 0xC0})},
+        {0, {255, 0, 1, 2, 3, 4, 0}, Bytes({0x55, 0xFF, 0x00, 0x00, 1, 2, 3, 4, 0xAE})},
+        {255, {0, 0x80, 0xFF, 0, 0xFF, 0, 0}, Bytes({0x55, 0x00, 0xFF, 0x80, 0xFF, 0, 0xFF, 0, 0x2A})},
+    };
+    for (const auto& c : cases) {
+        Declarations state;
+        state.OwnAddress = c.own;
+        state.TxTelegram = c.tx;
+        FakeSerial serial;
+        EXPECT_TRUE(SendTelegram(state, serial).sent());
+        ASSERT_EQ(serial.writes.size(), 1u);
+        EXPECT_EQ(serial.writes[0], c.wire) << "own " << c.own << " cmd " << int(c.tx.Cmd);
+        int x = 0;
+        for (char b : serial.writes[0])
+            x ^= static_cast<unsigned char>(b);
+        EXPECT_EQ(x, 0);
+        EXPECT_EQ(state.TxTelegram.Chk, static_cast<unsigned char>(c.wire[8]));
+    }
+}
+
+TEST(SendTelegram, SourceOutsideAByteSendsNothing)
+{
+    for (int own : {256, -1, 300, 1 << 30}) {
+        Declarations state;
+        state.OwnAddress = own;
+        state.TxTelegram = {4, 0x10, 0, 0, 0, 0, 0};
+        FakeSerial serial;
+        EXPECT_EQ(SendTelegram(state, serial).outcome, SendResult::Outcome::SourceRefused) << own;
+        EXPECT_TRUE(serial.writes.empty()) << own;
+    }
+}
+
+TEST(SendTelegram, SourceThatGaveNoNumberSendsNothing)
+{
+    Declarations state;
+    state.OwnAddress = 9;
+    state.OwnAddressFailed = true;
+    FakeSerial serial;
+    EXPECT_EQ(SendTelegram(state, serial).outcome, SendResult::Outcome::SourceRefused);
+    EXPECT_TRUE(serial.writes.empty());
+}
+
+TEST(SendTelegram, PortFailureIsReportedWithTheComponentsNumber)
+{
+    Declarations state;
+    state.OwnAddress = 1;
+    FakeSerial serial;
+    serial.open = false;
+    const SendResult result = SendTelegram(state, serial);
+    EXPECT_EQ(result.outcome, SendResult::Outcome::PortFailed);
+    EXPECT_EQ(result.port.number, PortNotOpen);
+}
+
+}  // namespace
+}  // namespace ostrel

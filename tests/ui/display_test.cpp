@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <QScrollBar>
+
+#include "support/fake_serial.h"
+#include "support/recording_boxes.h"
+#include "ui/display.h"
+#include "ui/text_boxes.h"
+
+namespace ostrel {
+namespace {
+
+class Display : public ::testing::Test {
+protected:
+    Display() : form(state, serial, boxes, [](int) {}) { SetStartValues(state); }
+
+    void Waiting(int record, std::uint8_t cmd, std::array<std::uint8_t, 4> data)
+    {
+        Telegram& t = state.Telegrams[record];
+        t = Telegram{4, 1, cmd, data[0], data[1], data[2], data[3], 0, true, true, false};
+    }
+
+    QStringList Row(int row) const
+    {
+        QStringList values;
+        for (int i = 0; i < 4; ++i)
+            values << form.R[i][row]->text();
+        return values;
+    }
+
+    QStringList Received() const
+    {
+        QStringList values{form.rCMD->text()};
+        for (auto* box : form.rDb)
+            values << box->text();
+        return values;
+    }
+
+    Declarations state;
+    testing::FakeSerial serial;
+    testing::RecordingBoxes boxes;
+    Form1 form;
+};
+
+TEST_F(Display, GridCommandsFillTheirRowAndPointer)
+{
+    Waiting(0, 16, {1, 2, 3, 4});
+    Waiting(1, 31, {255, 0, 85, 9});
+    ShowTelegrams(state, form);
+    EXPECT_EQ(Row(0), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(Row(15), QStringList({"255", "0", "85", "9"}));
+    EXPECT_EQ(Received(), QStringList({"31", "255", "0", "85", "9"}));
+    EXPECT_EQ(form.Pointer->text(), "31");
+    EXPECT_TRUE(state.Telegrams[0].Treated);
+    EXPECT_TRUE(state.Telegrams[1].Treated);
+}
+
+TEST_F(Display, CommandsOutsideTheGridLeaveItAlone)
+{
+    for (std::uint8_t cmd : {15, 32, 0, 255}) {
+        Waiting(3, cmd, {7, 7, 7, 7});
+        ShowTelegrams(state, form);
+        EXPECT_EQ(form.rCMD->text().toInt(), cmd);
+    }
+    EXPECT_EQ(form.Pointer->text(), "Pointer");
+    for (int row = 0; row < 16; ++row)
+        EXPECT_EQ(Row(row), QStringList({"---", "---", "---", "---"})) << row;
+}
+
+TEST_F(Display, ARecordIsShownOnce)
+{
+    Waiting(0, 20, {1, 1, 1, 1});
+    ShowTelegrams(state, form);
+    form.rCMD->setText("seen");
+    ShowTelegrams(state, form);
+    EXPECT_EQ(form.rCMD->text(), "seen");
+}
+
+TEST_F(Display, ServiceViewTexts)
+{
+    state.TelegramStrings[0] = std::string("\x04\x01\x10\0\0\0\0\x40T", 9);
+    state.Telegrams[0] = Telegram{4, 1, 16, 0, 0, 0, 0, 64, true, true, true};
+    state.Telegrams[1] = Telegram{9, 1, 16, 0, 0, 0, 0, 77, false, false, true};
+    state.StringIndex = 3;
+    state.TelegramIndex = 1;
+    state.Telegrams[7].Treated = true;
+    ShowServiceView(state, form);
+
+    const QString view = TelegramViewText(state);
+    const QStringList lines = view.split("\r\n");
+    ASSERT_EQ(lines.size(), 22);
+    EXPECT_EQ(lines[0], "0->4-1-16-0-0-0-0-64-True-True-True-");
+    EXPECT_EQ(lines[1], "1->9-1-16-0-0-0-0-77-False-False-True-");
+    EXPECT_EQ(lines[7], "7->0-0-0-0-0-0-0-0-False-False-True-");
+    EXPECT_EQ(lines[21], "");
+    EXPECT_EQ(ShownText(*form.TelegramView), view);
+
+    const QString raw = ReceivedStringsText(state);
+    EXPECT_EQ(raw.size(), 21 * 10);
+    EXPECT_EQ(raw.left(10), QString::fromLatin1("\x04\x01\x10\0\0\0\0\x40T\t", 10));
+    EXPECT_EQ(raw.mid(10, 10), "        T\t");
+    EXPECT_EQ(ShownText(*form.TxtReceive), raw);
+    EXPECT_EQ(form.Untreat[0]->text(), "3");
+    EXPECT_EQ(form.Untreat[1]->text(), "1");
+}
+
+TEST_F(Display, UnchangedServiceViewKeepsTheOperatorsPlace)
+{
+    ShowServiceView(state, form);
+    form.resize(800, 700);
+    QTextCursor cursor = form.TelegramView->textCursor();
+    cursor.setPosition(5);
+    cursor.setPosition(12, QTextCursor::KeepAnchor);
+    form.TelegramView->setTextCursor(cursor);
+    const int revision = form.TelegramView->document()->revision();
+
+    ShowServiceView(state, form);
+    EXPECT_EQ(form.TelegramView->document()->revision(), revision) << "an unchanged view is not rewritten";
+
+    state.Telegrams[20].Dest = 9;
+    ShowServiceView(state, form);
+    EXPECT_NE(form.TelegramView->document()->revision(), revision);
+    EXPECT_EQ(form.TelegramView->textCursor().anchor(), 5);
+    EXPECT_EQ(form.TelegramView->textCursor().position(), 12);
+}
+
+TEST_F(Display, OperatorEditsAreReplacedOnTheNextPass)
+{
+    ShowServiceView(state, form);
+    form.TelegramView->insertPlainText("typed");
+    ShowServiceView(state, form);
+    EXPECT_FALSE(form.TelegramView->toPlainText().contains("typed"));
+}
+
+}  // namespace
+}  // namespace ostrel

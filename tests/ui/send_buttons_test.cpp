@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+
+#include "protocol/telegram.h"
+#include "serial/qt_serial_component.h"
+#include "support/fake_serial.h"
+#include "support/pty.h"
+#include "support/recording_boxes.h"
+#include "ui/form1.h"
+
+namespace ostrel {
+namespace {
+
+std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t cmd, std::array<std::uint8_t, 4> data = {})
+{
+    const auto t = wire::MakeTelegram(dest, source, cmd, data);
+    return std::string(t.begin(), t.end());
+}
+
+// The window on a real pseudo-terminal reached through COM1; the test reads
+// the line on the master side.
+class SendButtons : public ::testing::Test {
+protected:
+    SendButtons() : form(state, serial, boxes, [](int) {})
+    {
+        SetStartValues(state);
+        state.ComPort = 1;
+        state.ComSettings = "9600,N,8,1";
+        form.Form_Load();
+    }
+
+    void Click(const char* button) { form.findChild<QPushButton*>(button)->click(); }
+
+    // What one click put on the line, after the handler returned.
+    std::string Sent(const char* button)
+    {
+        Click(button);
+        return pty.Drain();
+    }
+
+    testing::PtyPort pty;
+    Declarations state;
+    QtSerialComponent serial;
+    testing::RecordingBoxes boxes;
+    Form1 form;
+};
+
+TEST_F(SendButtons, EachButtonSendsItsCommandWithTheStartTexts)
+{
+    ASSERT_TRUE(serial.PortOpen()) << boxes.warnings.join(";").toStdString();
+    struct Case {
+        const char* button;
+        std::uint8_t cmd;
+    };
+    const Case cases[] = {{"Auto", 0xFD},     {"Manual", 0xFC},   {"Start", 0xF5}, {"Stop", 0xF4},
+                          {"Left", 0xF7},     {"Right", 0xF6},    {"Scan_on", 0xFF}, {"Scan_off", 0xFE},
+                          {"RE00", 0x10},     {"RE10", 0x11},     {"RE20", 0x12},  {"RE30", 0x13},
+                          {"TR00", 0x90},     {"TR10", 0x91},     {"TR20", 0x92},  {"TR30", 0x93},
+                          {"CMDsend", 0x80},  {"DataSend", 0x00}};
+    for (const Case& c : cases)
+        EXPECT_EQ(Sent(c.button), Telegram(4, 1, c.cmd)) << c.button;
+    EXPECT_EQ(Telegram(4, 1, 0xFD), std::string("\x55\x04\x01\xFD\0\0\0\0\xAD", 9));
+    EXPECT_TRUE(boxes.warnings.isEmpty());
+}
+
+TEST_F(SendButtons, RowButtonsSendTheirRowOfValues)
+{
+    for (int row = 0; row < 4; ++row)
+        for (int i = 0; i < 4; ++i)
+            form.T[i][row]->setText(QString::number(row * 10 + i + 1));
+    form.T[0][1]->setText(" 2.5 ");
+    EXPECT_EQ(Sent("TR00"), Telegram(4, 1, 0x90, {1, 2, 3, 4}));
+    EXPECT_EQ(Sent("TR10"), Telegram(4, 1, 0x91, {2, 12, 13, 14}));
+    EXPECT_EQ(Sent("TR30"), Telegram(4, 1, 0x93, {31, 32, 33, 34}));
+}
+
+TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
+{
+    struct Case {
+        const char* what;
+        std::function<void(Form1&)> edit;
+        const char* button;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"&H80 command", [](Form1& f) { f.Command->setText("&H80"); }, "CMDsend", Telegram(4, 1, 128)},
+        {"12abc command", [](Form1& f) { f.Command->setText("12abc"); }, "CMDsend", Telegram(4, 1, 12)},
+        {"abc command", [](Form1& f) { f.Command->setText("abc"); }, "CMDsend", Telegram(4, 1, 0)},
+        {"command data bytes",
+         [](Form1& f) {
+             f.Command->setText("33");
+             f.C[0]->setText("85");
+             f.C[3]->setText("255");
+         },
+         "CMDsend", Telegram(4, 1, 33, {0x55, 0, 0, 255})},
+        {"blanks around destination", [](Form1& f) { f.TxtDAD->setText(" 7 "); }, "Auto", Telegram(7, 1, 0xFD)},
+        {"2.5 rounds to even", [](Form1& f) { f.TxtData->setText("2.5"); }, "DataSend", Telegram(4, 1, 2)},
+        {"3.5 rounds to even", [](Form1& f) { f.TxtData->setText("3.5"); }, "DataSend", Telegram(4, 1, 4)},
+        {"source edited", [](Form1& f) { f.TxtSAD->setText("255"); }, "Auto", Telegram(4, 255, 0xFD)},
+        {"source zero", [](Form1& f) { f.TxtSAD->setText(""); }, "Auto", Telegram(4, 0, 0xFD)},
+    };
+    for (const Case& c : cases) {
+        form.TxtDAD->setText("4");
+        form.TxtSAD->setText("1");
+        c.edit(form);
+        EXPECT_EQ(Sent(c.button), c.wire) << c.what;
+    }
+    EXPECT_TRUE(boxes.warnings.isEmpty()) << boxes.warnings.join(";").toStdString();
+}
+
+TEST_F(SendButtons, PlusOneStepsTheValueAndSendsIt)
+{
+    form.TxtData->setText("7");
+    EXPECT_EQ(Sent("More"), Telegram(4, 1, 8));
+    EXPECT_EQ(form.TxtData->text(), "8");
+    EXPECT_EQ(Sent("DataSend"), Telegram(4, 1, 8));
+
+    form.TxtData->setText("2.5");
+    EXPECT_EQ(Sent("More"), Telegram(4, 1, 4));
+    EXPECT_EQ(form.TxtData->text(), "3.5");
+
+    form.TxtData->setText("255");
+    EXPECT_EQ(Sent("More"), "");
+    EXPECT_EQ(form.TxtData->text(), "256");
+    EXPECT_EQ(boxes.warnings, QStringList{"Not sent: Data Byte Value \"256\" is not a number from 0 to 255"});
+}
+
+TEST_F(SendButtons, RefusedFieldSendsNothingAndSaysWhy)
+{
+    struct Case {
+        std::function<void(Form1&)> edit;
+        const char* button;
+        const char* warning;
+    };
+    const Case cases[] = {
+        {[](Form1& f) { f.TxtDAD->setText("abc"); }, "Auto",
+         "Not sent: Destination \"abc\" is not a number from 0 to 255"},
+        {[](Form1& f) { f.TxtDAD->setText("256"); }, "RE00",
+         "Not sent: Destination \"256\" is not a number from 0 to 255"},
+        {[](Form1& f) { f.C[0]->setText("12abc"); }, "CMDsend",
+         "Not sent: Data byte 1 \"12abc\" is not a number from 0 to 255"},
+        {[](Form1& f) { f.C[0]->setText("abc"); }, "CMDsend",
+         "Not sent: Data byte 1 \"abc\" is not a number from 0 to 255"},
+        {[](Form1& f) { f.Command->setText("300"); }, "CMDsend",
+         "Not sent: Command \"300\" is not a number from 0 to 255"},
+        {[](Form1& f) { f.T[2][3]->setText("-1"); }, "TR30",
+         "Not sent: T30 data byte 3 \"-1\" is not a number from 0 to 255"},
+        {[](Form1& f) { f.TxtData->setText("x"); }, "More", "Not sent: Data Byte Value \"x\" is not a number"},
+        {[](Form1& f) { f.TxtSAD->setText("300"); }, "Auto", "Not sent: Source 300 is not an address from 0 to 255"},
+        {[](Form1& f) { f.TxtSAD->setText("-1"); }, "Scan_on", "Not sent: Source -1 is not an address from 0 to 255"},
+    };
+    for (const Case& c : cases) {
+        form.TxtDAD->setText("4");
+        form.TxtSAD->setText("1");
+        form.Command->setText("1");
+        for (auto* box : form.C)
+            box->setText("0");
+        boxes.warnings.clear();
+        c.edit(form);
+        EXPECT_EQ(Sent(c.button), "") << c.warning;
+        EXPECT_EQ(boxes.warnings, QStringList{c.warning});
+    }
+}
+
+TEST_F(SendButtons, SourceTooLargeForAWholeNumberBlocksSending)
+{
+    form.TxtSAD->setText("9e9");
+    ASSERT_EQ(boxes.warnings.size(), 1);
+    EXPECT_TRUE(boxes.warnings[0].startsWith("Source \"9e9\" is not a whole number"));
+    EXPECT_EQ(Sent("Auto"), "");
+    EXPECT_EQ(boxes.warnings.last(), "Not sent: Source \"9e9\" is not a whole number");
+    form.TxtSAD->setText("2");
+    EXPECT_EQ(Sent("Auto"), Telegram(4, 2, 0xFD));
+}
+
+TEST(SendWithoutPort, TellsThePortIsNotOpen)
+{
+    Declarations state;
+    SetStartValues(state);
+    testing::FakeSerial serial;
+    serial.open = false;
+    serial.port = 3;
+    testing::RecordingBoxes boxes;
+    Form1 form(state, serial, boxes, [](int) {});
+    form.findChild<QPushButton*>("Auto")->click();
+    EXPECT_EQ(boxes.warnings, QStringList{"Not sent: COM-Port 3 is not open"});
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,206 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "support/fake_serial.h"
+#include "support/recording_boxes.h"
+#include "ui/form1.h"
+
+namespace ostrel {
+namespace {
+
+// Design values in twips, 15 to a pixel.
+QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
+
+class Window : public ::testing::Test {
+protected:
+    Window() : form(state, serial, boxes, [](int) {}) {}
+
+    template <typename T>
+    T* Control(const QString& name)
+    {
+        T* control = form.findChild<T*>(name);
+        EXPECT_NE(control, nullptr) << name.toStdString();
+        return control;
+    }
+
+    Declarations state;
+    testing::FakeSerial serial;
+    testing::RecordingBoxes boxes;
+    Form1 form;
+};
+
+TEST_F(Window, HasItsDesignSizeTitleAndCannotBeResized)
+{
+    EXPECT_EQ(form.windowTitle(), "Quorin Ostrel I");
+    EXPECT_EQ(form.size(), QSize(373, 653));
+    EXPECT_EQ(form.minimumSize(), form.maximumSize());
+    EXPECT_EQ(form.palette().color(QPalette::Window), QColor(192, 192, 192));
+}
+
+TEST_F(Window, ButtonsHaveTheirCaptionsAndPlaces)
+{
+    struct Case {
+        const char* name;
+        const char* caption;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"Auto", "Auto", Twips(1320, 720, 735, 375)},       {"Manual", "Man", Twips(1320, 1200, 735, 375)},
+        {"Start", "Start", Twips(2160, 720, 735, 375)},     {"Stop", "Stop", Twips(2160, 1200, 735, 375)},
+        {"Left", "Left", Twips(3000, 720, 735, 375)},       {"Right", "Right", Twips(3000, 1200, 735, 375)},
+        {"Scan_on", "Scan ON", Twips(4320, 720, 1095, 375)}, {"Scan_off", "Scan OFF", Twips(4320, 1200, 1095, 375)},
+        {"Debugme", "Service", Twips(4320, 240, 1095, 375)}, {"CMDsend", "Command", Twips(240, 2400, 2535, 375)},
+        {"TR00", "T00", Twips(240, 3240, 600, 285)},         {"TR30", "T30", Twips(240, 4320, 600, 285)},
+        {"RE10", "R10", Twips(2880, 3600, 600, 285)},        {"RE20", "R20", Twips(2880, 3960, 600, 285)},
+        {"DataSend", "Send", Twips(9360, 840, 1455, 375)},   {"More", "+1", Twips(9360, 1320, 1455, 375)},
+    };
+    for (const Case& c : cases) {
+        auto* button = Control<QPushButton>(c.name);
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->text(), c.caption) << c.name;
+        EXPECT_EQ(button->geometry(), c.place) << c.name;
+        EXPECT_TRUE(button->font().bold()) << c.name;
+        EXPECT_DOUBLE_EQ(button->font().pointSizeF(), 9.75) << c.name;
+    }
+}
+
+TEST_F(Window, TextBoxesStartWithTheirTextsAndProperties)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        QRect place;
+        bool readOnly;
+        Qt::Alignment alignment;
+    };
+    const Case cases[] = {
+        {"TxtDAD", "4", Twips(240, 360, 855, 375), false, Qt::AlignHCenter},
+        {"TxtSAD", "1", Twips(240, 1200, 855, 375), false, Qt::AlignHCenter},
+        {"Command", "128", Twips(240, 1920, 615, 390), false, Qt::AlignHCenter},
+        {"C1", "0", Twips(840, 1995, 495, 315), false, Qt::AlignHCenter},
+        {"C4", "0", Twips(2280, 1995, 495, 315), false, Qt::AlignHCenter},
+        {"rCMD", "---", Twips(2880, 1920, 615, 390), true, Qt::AlignHCenter},
+        {"rDb1", "---", Twips(3480, 1995, 495, 315), true, Qt::AlignHCenter},
+        {"rDb4", "---", Twips(4920, 1995, 495, 315), true, Qt::AlignHCenter},
+        {"Pointer", "Pointer", Twips(3480, 3000, 495, 225), true, Qt::AlignHCenter},
+        {"T1(0)", "0", Twips(840, 3240, 495, 285), false, Qt::AlignHCenter},
+        {"T2(4)", "0", Twips(1320, 5760, 495, 285), false, Qt::AlignHCenter},
+        {"T3(10)", "0", Twips(1800, 6120, 495, 285), false, Qt::AlignHCenter},
+        {"T4(15)", "0", Twips(2280, 8640, 495, 285), false, Qt::AlignHCenter},
+        {"R1(0)", "---", Twips(3480, 3240, 495, 315), true, Qt::AlignHCenter},
+        {"R4(15)", "---", Twips(4920, 8640, 495, 315), true, Qt::AlignHCenter},
+        {"Untreat(0)", "0", Twips(7200, 360, 495, 285), false, Qt::AlignHCenter},
+        {"Untreat(1)", "0", Twips(10320, 3960, 495, 285), false, Qt::AlignHCenter},
+        {"TxtData", "0", Twips(7680, 1320, 1455, 375), false, Qt::AlignHCenter},
+    };
+    for (const Case& c : cases) {
+        auto* box = Control<QLineEdit>(c.name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->text(), c.text) << c.name;
+        EXPECT_EQ(box->geometry(), c.place) << c.name;
+        EXPECT_EQ(box->isReadOnly(), c.readOnly) << c.name;
+        EXPECT_TRUE(box->alignment() & c.alignment) << c.name;
+    }
+
+    struct MultiLine {
+        const char* name;
+        QRect place;
+        bool readOnly;
+    };
+    for (const MultiLine& c : {MultiLine{"TxtReceive", Twips(5640, 360, 1455, 3855), false},
+                               MultiLine{"Text1", Twips(7680, 1800, 3135, 1920), true},
+                               MultiLine{"TelegramView", Twips(5640, 4320, 5175, 4695), false}}) {
+        auto* box = Control<QPlainTextEdit>(c.name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->toPlainText().isEmpty()) << c.name;
+        EXPECT_EQ(box->geometry(), c.place) << c.name;
+        EXPECT_EQ(box->isReadOnly(), c.readOnly) << c.name;
+    }
+}
+
+TEST_F(Window, TRowsStandInTheirDesignOrder)
+{
+    const int tops[] = {3240, 3600, 3960, 4320, 5760, 5400, 5040, 4680,
+                        7200, 6840, 6120, 6480, 7560, 7920, 8280, 8640};
+    for (int row = 0; row < 16; ++row) {
+        EXPECT_EQ(form.T[0][row]->y(), tops[row] / 15) << row;
+        EXPECT_EQ(form.R[3][row]->y(), (3240 + 360 * row) / 15) << row;
+    }
+}
+
+TEST_F(Window, LabelsHaveTheirCaptions)
+{
+    struct Case {
+        const char* name;
+        const char* caption;
+        QRect place;
+    };
+    const Case cases[] = {
+        {"Label1", "Destination", Twips(240, 120, 855, 255)},
+        {"Label2", "Source", Twips(240, 840, 615, 255)},
+        {"Label8(0)", "Send Command ", Twips(240, 1680, 2535, 255)},
+        {"Label8(1)", "Received Command", Twips(2880, 1680, 2535, 255)},
+        {"Label5", "Received and decoded packet", Twips(5640, 120, 2415, 255)},
+        {"Label6", "Untreated Strings", Twips(7800, 360, 1335, 255)},
+        {"Label3(0)", "Data Byte Value", Twips(7680, 960, 1455, 255)},
+        {"Label3(1)", "Data Byte Value", Twips(9120, -360, 1455, 255)},
+        {"Label4", "Untreated Telegrams", Twips(8640, 3960, 1695, 255)},
+    };
+    for (const Case& c : cases) {
+        auto* label = Control<QLabel>(c.name);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->text(), c.caption) << c.name;
+        EXPECT_EQ(label->geometry(), c.place) << c.name;
+    }
+    EXPECT_TRUE(Control<QLabel>("Label8(1)")->alignment() & Qt::AlignRight);
+}
+
+TEST_F(Window, FontsResolveToInstalledFamilies)
+{
+    EXPECT_EQ(QFontInfo(form.font()).family(), "Liberation Sans");
+    EXPECT_EQ(QFontInfo(form.rDb[0]->font()).family(), "Liberation Mono");
+    EXPECT_TRUE(QFontInfo(form.rDb[0]->font()).bold());
+    EXPECT_TRUE(QFontInfo(form.TxtDAD->font()).fixedPitch());
+}
+
+TEST_F(Window, SourceBoxRefusesAFourthCharacter)
+{
+    form.TxtSAD->selectAll();
+    QTest::keyClicks(form.TxtSAD, "1234");
+    EXPECT_EQ(form.TxtSAD->text(), "123");
+}
+
+TEST_F(Window, ServiceButtonShowsAndHidesTheServicePanel)
+{
+    form.show();
+    const char* servicePanel[] = {"TxtReceive", "TelegramView", "Text1", "TxtData", "DataSend", "More",
+                                  "Untreat(0)", "Untreat(1)", "Label5", "Label6", "Label4", "Label3(0)"};
+    const auto visibleWithin = [&](const char* name) {
+        const QWidget* w = form.findChild<QWidget*>(name);
+        return w->geometry().right() < form.width();
+    };
+    const auto hiddenBeyond = [&](const char* name) {
+        return form.findChild<QWidget*>(name)->geometry().left() >= form.width();
+    };
+    for (const char* name : servicePanel)
+        EXPECT_TRUE(hiddenBeyond(name)) << name;
+
+    const int outer = form.frameGeometry().width();
+    form.findChild<QPushButton*>("Debugme")->click();
+    EXPECT_TRUE(state.ServiceMode);
+    EXPECT_EQ(form.frameGeometry().width(), outer * 2);
+    for (const char* name : servicePanel)
+        EXPECT_TRUE(visibleWithin(name)) << name;
+
+    form.findChild<QPushButton*>("Debugme")->click();
+    EXPECT_FALSE(state.ServiceMode);
+    EXPECT_EQ(form.frameGeometry().width(), outer);
+}
+
+}  // namespace
+}  // namespace ostrel
