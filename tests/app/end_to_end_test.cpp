@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+
+#include "app/main_module.h"
+#include "protocol/telegram.h"
+#include "serial/qt_serial_component.h"
+#include "support/pty.h"
+#include "support/recording_boxes.h"
+
+namespace ostrel {
+namespace {
+
+std::string Telegram(std::uint8_t dest, std::uint8_t cmd, std::array<std::uint8_t, 4> data)
+{
+    const auto t = wire::MakeTelegram(dest, 4, cmd, data);
+    return std::string(t.begin(), t.end());
+}
+
+// The console started as the program starts it, on a real pseudo-terminal;
+// the test is the bus on the master side and runs the loop pass by pass.
+class EndToEnd : public ::testing::Test {
+protected:
+    EndToEnd()
+    {
+        pty.WriteConfiguration("' test bench\r\nCOM1 115200,N,8,1\r\n");
+        form = StartUp(state, serial, boxes, [](int) {}, QString::fromStdString(pty.folder().string()));
+    }
+
+    // Runs loop passes, feeding the bytes to the line as fast as it takes
+    // them, until done() holds or the deadline passes.
+    bool RunUntil(std::string bytes, const std::function<bool()>& done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        std::size_t sent = 0;
+        while (timer.elapsed() < 10000) {
+            if (sent < bytes.size()) {
+                const ssize_t n = ::write(pty.master(), bytes.data() + sent, bytes.size() - sent);
+                if (n > 0)
+                    sent += static_cast<std::size_t>(n);
+            }
+            RunPass(state, serial, *form);
+            PumpPendingEvents();
+            if (sent == bytes.size() && done())
+                return true;
+        }
+        return false;
+    }
+
+    QStringList Row(int row) const
+    {
+        QStringList values;
+        for (int i = 0; i < 4; ++i)
+            values << form->R[i][row]->text();
+        return values;
+    }
+
+    testing::PtyPort pty;
+    Declarations state;
+    QtSerialComponent serial;
+    testing::RecordingBoxes boxes;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(EndToEnd, TelegramForThisStationIsShown)
+{
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(serial.PortOpen()) << boxes.warnings.join(";").toStdString();
+    const std::string bytes = "\xAA" + Telegram(9, 0x11, {9, 9, 9, 9}) + Telegram(1, 0x11, {10, 20, 30, 40});
+    ASSERT_TRUE(RunUntil(bytes, [&] { return form->rCMD->text() == "17"; }));
+    EXPECT_EQ(form->rDb[0]->text(), "10");
+    EXPECT_EQ(form->rDb[3]->text(), "40");
+    EXPECT_EQ(Row(1), QStringList({"10", "20", "30", "40"}));
+    EXPECT_EQ(form->Pointer->text(), "17");
+}
+
+TEST_F(EndToEnd, BurstFillsEveryRowWithItsLastTelegram)
+{
+    ASSERT_TRUE(form);
+    std::string burst;
+    constexpr int rounds = 80;  // 16 rows each round: 1,280 telegrams
+    for (int round = 0; round < rounds; ++round) {
+        for (int row = 0; row < 16; ++row) {
+            const auto r = static_cast<std::uint8_t>(round);
+            burst += Telegram(1, static_cast<std::uint8_t>(16 + row), {r, static_cast<std::uint8_t>(row), 0x55, r});
+            if (row % 3 == 0)
+                burst += "\x01\x02";
+        }
+    }
+    ASSERT_GT(burst.size(), 10000u);
+    const QString last = QString::number(rounds - 1);
+    ASSERT_TRUE(RunUntil(burst, [&] { return Row(15)[0] == last; }));
+    for (int row = 0; row < 16; ++row)
+        EXPECT_EQ(Row(row), QStringList({last, QString::number(row), "85", last})) << row;
+}
+
+}  // namespace
+}  // namespace ostrel

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <termios.h>
+
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include "support/pty.h"
+
+namespace ostrel {
+namespace {
+
+speed_t LineSpeed(int fd)
+{
+    termios t{};
+    ::tcgetattr(fd, &t);
+    return ::cfgetospeed(&t);
+}
+
+// The built program, started as an operator starts it, in a folder with
+// its configuration and a COM1 link to a pseudo-terminal.
+TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
+{
+    testing::PtyPort pty;
+    pty.WriteConfiguration("COM1 19200,N,8,1\r\n");
+    ASSERT_NE(LineSpeed(pty.slave()), B19200);
+
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(pty.folder().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(OSTREL_PATH, {});
+    ASSERT_TRUE(program.waitForStarted(5000));
+
+    QElapsedTimer timer;
+    timer.start();
+    while (LineSpeed(pty.slave()) != B19200 && timer.elapsed() < 10000)
+        ::usleep(10000);
+    EXPECT_EQ(LineSpeed(pty.slave()), B19200) << "the program set up its port";
+    ::usleep(200000);
+    EXPECT_EQ(program.state(), QProcess::Running);
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+}  // namespace
+}  // namespace ostrel
