@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "serial/serial_component.h"
+#include "state/declarations.h"
+
+namespace ostrel {
+
+struct StartupFailure {
+    bool fatal;            // false: a warning, start-up goes on; true: an error, then the program ends
+    std::string message;
+};
+
+// Gives the port its number, settings and line state from the shared state
+// and opens it. The first write that fails ends the set-up; its failure is
+// told as the message the window shows.
+std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state);
+
+// Closes the port; a failure to close is of no use to anyone at that point.
+void ClosePort(SerialComponent& serial);
+
+}  // namespace ostrel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QSerialPort>
+
+#include "serial/serial_component.h"
+#include "serial/settings_text.h"
+
+namespace ostrel {
+
+// Failure numbers of this component beyond those the program relies on.
+inline constexpr int PortOpenFailed = 8010;     // the device was there but could not be opened
+inline constexpr int ModemLinesFailed = 8012;   // DTR or RTS could not be set
+
+// The serial component over QSerialPort. Received bytes reach it only while
+// the Qt event loop runs, which the program does between its polls.
+// Properties written while the port is closed are kept and applied when it
+// opens; written while it is open they take effect at once. A
+// pseudo-terminal as the device has neither modem lines nor a framed line:
+// DTR, RTS, data bits and parity that it cannot take are no failure there.
+class QtSerialComponent final : public QObject, public SerialComponent {
+    Q_OBJECT
+
+public:
+    explicit QtSerialComponent(QObject* parent = nullptr);
+
+    SerialStatus setCommPort(std::int16_t port) override;
+    std::int16_t CommPort() const override;
+    SerialStatus setSettings(std::string_view settings) override;
+    SerialStatus setHandshaking(int mode) override;
+    SerialStatus setInputLen(int length) override;
+    SerialStatus setRThreshold(int threshold) override;
+    SerialStatus setDTREnable(bool enable) override;
+    SerialStatus setRTSEnable(bool enable) override;
+    SerialStatus setPortOpen(bool open) override;
+    bool PortOpen() const override;
+
+    int InBufferCount() override;
+    std::string Input() override;
+    SerialStatus setOutput(std::string_view bytes) override;
+
+private:
+    SerialStatus openPort();
+    SerialStatus applyLineSettings(const LineSettings& settings);
+    SerialStatus applyFlowControl();
+    SerialStatus applyModemLines();
+    bool hasNoModemLines();
+    SerialStatus platformFailure(int number);
+    void onError(QSerialPort::SerialPortError error);
+
+    QSerialPort port_{this};
+    std::int16_t commPort_ = 1;
+    LineSettings settings_;
+    int inputLen_ = 0;
+    bool dtr_ = false;
+    bool rts_ = false;
+    bool pseudoTerminal_ = false;
+};
+
+}  // namespace ostrel

@@ -1,0 +1,101 @@
+#include "serial/settings_text.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cctype>
+
+namespace ostrel {
+
+namespace {
+
+constexpr std::size_t FieldCount = 4;
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string_view Trimmed(std::string_view field)
+{
+    while (!field.empty() && IsBlank(field.front()))
+        field.remove_prefix(1);
+    while (!field.empty() && IsBlank(field.back()))
+        field.remove_suffix(1);
+    return field;
+}
+
+// Exactly four fields, or nullopt.
+std::optional<std::array<std::string_view, FieldCount>> SplitFields(std::string_view text)
+{
+    std::array<std::string_view, FieldCount> fields;
+    for (std::size_t i = 0; i < FieldCount; ++i) {
+        const std::size_t comma = text.find(',');
+        const bool last = i + 1 == FieldCount;
+        if (last != (comma == std::string_view::npos))
+            return std::nullopt;
+        fields[i] = Trimmed(text.substr(0, comma));
+        if (!last)
+            text.remove_prefix(comma + 1);
+    }
+    return fields;
+}
+
+// Digits only; a value that does not fit a positive qint32 is refused, since
+// the port cannot be asked for it.
+std::optional<qint32> ParseBaudRate(std::string_view field)
+{
+    if (field.empty() || !std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return std::nullopt;
+    qint32 value = 0;
+    const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
+    if (error != std::errc() || end != field.data() + field.size() || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QSerialPort::Parity> ParseParity(std::string_view field)
+{
+    if (field.size() != 1)
+        return std::nullopt;
+    switch (std::toupper(static_cast<unsigned char>(field.front()))) {
+    case 'N': return QSerialPort::NoParity;
+    case 'E': return QSerialPort::EvenParity;
+    case 'O': return QSerialPort::OddParity;
+    case 'M': return QSerialPort::MarkParity;
+    case 'S': return QSerialPort::SpaceParity;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<QSerialPort::DataBits> ParseDataBits(std::string_view field)
+{
+    if (field == "5") return QSerialPort::Data5;
+    if (field == "6") return QSerialPort::Data6;
+    if (field == "7") return QSerialPort::Data7;
+    if (field == "8") return QSerialPort::Data8;
+    return std::nullopt;
+}
+
+std::optional<QSerialPort::StopBits> ParseStopBits(std::string_view field)
+{
+    if (field == "1") return QSerialPort::OneStop;
+    if (field == "1.5") return QSerialPort::OneAndHalfStop;
+    if (field == "2") return QSerialPort::TwoStop;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<LineSettings> ParseSettingsText(std::string_view text)
+{
+    const auto fields = SplitFields(text);
+    if (!fields)
+        return std::nullopt;
+    const auto baudRate = ParseBaudRate((*fields)[0]);
+    const auto parity = ParseParity((*fields)[1]);
+    const auto dataBits = ParseDataBits((*fields)[2]);
+    const auto stopBits = ParseStopBits((*fields)[3]);
+    if (!baudRate || !parity || !dataBits || !stopBits)
+        return std::nullopt;
+    return LineSettings{*baudRate, *parity, *dataBits, *stopBits};
+}
+
+}  // namespace ostrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <QSerialPort>
+
+namespace ostrel {
+
+// The line settings a Settings text stands for.
+struct LineSettings {
+    qint32 baudRate = 9600;
+    QSerialPort::Parity parity = QSerialPort::NoParity;
+    QSerialPort::DataBits dataBits = QSerialPort::Data8;
+    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+
+    bool operator==(const LineSettings&) const = default;
+};
+
+// "baud,parity,data bits,stop bits", e.g. "9600,N,8,1": baud a positive whole
+// number of digits only; parity one of N, E, O, M, S in either case; data bits
+// 5 to 8; stop bits 1, 1.5 or 2. Blanks may stand around a field. Anything
+// else gives nullopt.
+std::optional<LineSettings> ParseSettingsText(std::string_view text);
+
+}  // namespace ostrel

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace ostrel::testing {
+
+// The output rate of a terminal in bits per second, also for rates that
+// have no B constant; 0 when it cannot be read.
+unsigned long OutputBaudRate(int fd);
+
+// The speed code cfgetospeed gives for a rate that has no B constant.
+unsigned int CustomSpeedCode();
+
+}  // namespace ostrel::testing

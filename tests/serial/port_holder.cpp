@@ -1,0 +1,23 @@
+// Opens a port the way the console does and holds it until its standard
+// input closes, so tests can see a port kept busy by another program.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <QCoreApplication>
+
+#include "serial/qt_serial_component.h"
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc != 2)
+        return 2;
+    ostrel::QtSerialComponent serial;
+    serial.setCommPort(static_cast<std::int16_t>(std::atoi(argv[1])));
+    const ostrel::SerialStatus status = serial.setPortOpen(true);
+    std::cout << (status.ok() ? std::string("open") : "failed " + std::to_string(status.number)) << std::endl;
+    for (std::string line; std::getline(std::cin, line);) {
+    }
+    return status.ok() ? 0 : 1;
+}
