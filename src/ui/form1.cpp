@@ -21,12 +21,12 @@ QColor InactiveBorderColour()
     return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window);
 }
 
-void StyleBox(QWidget& box, const TextBoxSpec& spec)
+void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
-    box.setObjectName(QString::fromLatin1(spec.name));
-    box.setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height));
-    box.setFont(ResolveFont(spec.font));
-    if (spec.receivedValue) {
+    box.setObjectName(QString::fromLatin1(design.name));
+    box.setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
+    box.setFont(ResolveFont(design.font));
+    if (design.receivedValue) {
         QPalette palette = box.palette();
         palette.setColor(QPalette::Base, InactiveBorderColour());
         box.setPalette(palette);
@@ -55,32 +55,32 @@ Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, 
 
 void Form1::BuildControls()
 {
-    for (const TextBoxSpec& spec : TextBoxes()) {
-        if (spec.kind == BoxKind::MultiLine) {
+    for (const TextBoxDesign& design : TextBoxes()) {
+        if (design.kind == BoxKind::MultiLine) {
             auto* box = new QPlainTextEdit(this);
-            StyleBox(*box, spec);
-            box->setReadOnly(spec.readOnly);
+            StyleBox(*box, design);
+            box->setReadOnly(design.readOnly);
             continue;
         }
-        auto* box = new QLineEdit(QString::fromLatin1(spec.text), this);
-        StyleBox(*box, spec);
-        box->setAlignment(spec.alignment);
-        box->setReadOnly(spec.readOnly);
-        if (spec.maxLength > 0)
-            box->setMaxLength(spec.maxLength);
+        auto* box = new QLineEdit(QString::fromLatin1(design.text), this);
+        StyleBox(*box, design);
+        box->setAlignment(design.alignment);
+        box->setReadOnly(design.readOnly);
+        if (design.maxLength > 0)
+            box->setMaxLength(design.maxLength);
     }
-    for (const ButtonSpec& spec : Buttons()) {
-        auto* button = new QPushButton(QString::fromLatin1(spec.caption), this);
-        button->setObjectName(QString::fromLatin1(spec.name));
-        button->setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height));
+    for (const ButtonDesign& design : Buttons()) {
+        auto* button = new QPushButton(QString::fromLatin1(design.caption), this);
+        button->setObjectName(QString::fromLatin1(design.name));
+        button->setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
         button->setFont(ResolveFont(ButtonFont));
     }
-    for (const LabelSpec& spec : Labels()) {
-        auto* label = new QLabel(QString::fromLatin1(spec.caption), this);
-        label->setObjectName(QString::fromLatin1(spec.name));
-        label->setGeometry(TwipsRect(spec.left, spec.top, spec.width, spec.height));
+    for (const LabelDesign& design : Labels()) {
+        auto* label = new QLabel(QString::fromLatin1(design.caption), this);
+        label->setObjectName(QString::fromLatin1(design.name));
+        label->setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
         label->setFont(ResolveFont(LabelFont));
-        label->setAlignment(spec.alignment);
+        label->setAlignment(design.alignment);
     }
 
     const auto line = [this](const QString& name) { return findChild<QLineEdit*>(name); };

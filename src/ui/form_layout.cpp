@@ -11,10 +11,10 @@ namespace ostrel {
 
 namespace {
 
-constexpr FontSpec SystemBold{"System", 9.75, true};
-constexpr FontSpec Fixedsys{"Fixedsys", 9, false};
-constexpr FontSpec CourierBold{"Courier New", 8.25, true};
-constexpr FontSpec Courier{"Courier New", 8.25, false};
+constexpr FontDesign SystemBold{"System", 9.75, true};
+constexpr FontDesign Fixedsys{"Fixedsys", 9, false};
+constexpr FontDesign CourierBold{"Courier New", 8.25, true};
+constexpr FontDesign Courier{"Courier New", 8.25, false};
 
 constexpr Qt::Alignment Centred = Qt::AlignCenter;
 constexpr Qt::Alignment LeftAligned = Qt::AlignLeft | Qt::AlignVCenter;
@@ -34,10 +34,10 @@ const char* Keep(std::string name)
     return names.back()->c_str();
 }
 
-std::vector<TextBoxSpec> BuildTextBoxes()
+std::vector<TextBoxDesign> BuildTextBoxes()
 {
     using K = BoxKind;
-    std::vector<TextBoxSpec> boxes{
+    std::vector<TextBoxDesign> boxes{
         {"TxtDAD", "4", 240, 360, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 0},
         {"TxtSAD", "1", 240, 1200, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 3},
         {"Command", "128", 240, 1920, 615, 390, SystemBold, Centred, K::SingleLine, false, false, 0},
@@ -69,9 +69,9 @@ std::vector<TextBoxSpec> BuildTextBoxes()
     return boxes;
 }
 
-std::vector<ButtonSpec> BuildButtons()
+std::vector<ButtonDesign> BuildButtons()
 {
-    std::vector<ButtonSpec> buttons{
+    std::vector<ButtonDesign> buttons{
         {"Auto", "Auto", 1320, 720, 735, 375},          {"Manual", "Man", 1320, 1200, 735, 375},
         {"Start", "Start", 2160, 720, 735, 375},        {"Stop", "Stop", 2160, 1200, 735, 375},
         {"Left", "Left", 3000, 720, 735, 375},          {"Right", "Right", 3000, 1200, 735, 375},
@@ -96,18 +96,18 @@ QRect TwipsRect(int left, int top, int width, int height)
     return {TwipsToPixels(left), TwipsToPixels(top), TwipsToPixels(width), TwipsToPixels(height)};
 }
 
-QFont ResolveFont(const FontSpec& spec)
+QFont ResolveFont(const FontDesign& design)
 {
-    QFont font(QString::fromLatin1(spec.family));
-    font.setPointSizeF(spec.points);
-    font.setBold(spec.bold);
+    QFont font(QString::fromLatin1(design.family));
+    font.setPointSizeF(design.points);
+    font.setBold(design.bold);
     if (QFontDatabase::hasFamily(font.family()))
         return font;
 
     // The Liberation fonts are metric twins of Arial and Courier New and are
     // installed with the console; they also stand in for the bitmap fonts.
     struct StandIn {
-        const char* design;
+        const char* designFamily;
         const char* family;
         QFont::StyleHint hint;
         bool bold;
@@ -120,30 +120,30 @@ QFont ResolveFont(const FontSpec& spec)
         {"MS Sans Serif", "Liberation Sans", QFont::SansSerif, false},
     };
     for (const StandIn& s : standIns) {
-        if (qstrcmp(s.design, spec.family) != 0)
+        if (qstrcmp(s.designFamily, design.family) != 0)
             continue;
         font.setFamily(QString::fromLatin1(s.family));
         font.setStyleHint(s.hint);
-        font.setBold(spec.bold || s.bold);
+        font.setBold(design.bold || s.bold);
     }
     return font;
 }
 
-const std::vector<TextBoxSpec>& TextBoxes()
+const std::vector<TextBoxDesign>& TextBoxes()
 {
-    static const std::vector<TextBoxSpec> boxes = BuildTextBoxes();
+    static const std::vector<TextBoxDesign> boxes = BuildTextBoxes();
     return boxes;
 }
 
-const std::vector<ButtonSpec>& Buttons()
+const std::vector<ButtonDesign>& Buttons()
 {
-    static const std::vector<ButtonSpec> buttons = BuildButtons();
+    static const std::vector<ButtonDesign> buttons = BuildButtons();
     return buttons;
 }
 
-const std::vector<LabelSpec>& Labels()
+const std::vector<LabelDesign>& Labels()
 {
-    static const std::vector<LabelSpec> labels{
+    static const std::vector<LabelDesign> labels{
         {"Label1", "Destination", 240, 120, 855, 255, Centred},
         {"Label2", "Source", 240, 840, 615, 255, Centred},
         {"Label8(0)", "Send Command ", 240, 1680, 2535, 255, LeftAligned},

@@ -14,22 +14,22 @@ inline constexpr int DesignClientHeight = 9795;
 int TwipsToPixels(double twips);
 QRect TwipsRect(int left, int top, int width, int height);
 
-struct FontSpec {
+struct FontDesign {
     const char* family;
     double points;
     bool bold;
 };
 
 // The design fonts, or their nearest stand-ins where they are not installed.
-QFont ResolveFont(const FontSpec& spec);
+QFont ResolveFont(const FontDesign& design);
 
 enum class BoxKind { SingleLine, MultiLine };
 
-struct TextBoxSpec {
+struct TextBoxDesign {
     const char* name;
     const char* text;
     int left, top, width, height;
-    FontSpec font;
+    FontDesign font;
     Qt::Alignment alignment;
     BoxKind kind;
     bool readOnly;
@@ -37,27 +37,27 @@ struct TextBoxSpec {
     int maxLength;       // 0: no limit
 };
 
-struct ButtonSpec {
+struct ButtonDesign {
     const char* name;
     const char* caption;
     int left, top, width, height;
 };
 
-struct LabelSpec {
+struct LabelDesign {
     const char* name;
     const char* caption;
     int left, top, width, height;
     Qt::Alignment alignment;
 };
 
-inline constexpr FontSpec FormFont{"Arial", 12, true};
-inline constexpr FontSpec ButtonFont{"System", 9.75, true};
-inline constexpr FontSpec LabelFont{"MS Sans Serif", 8.25, false};
+inline constexpr FontDesign FormFont{"Arial", 12, true};
+inline constexpr FontDesign ButtonFont{"System", 9.75, true};
+inline constexpr FontDesign LabelFont{"MS Sans Serif", 8.25, false};
 
 // Every control of the window, indexed groups expanded ("T1(0)" … "R4(15)").
-const std::vector<TextBoxSpec>& TextBoxes();
-const std::vector<ButtonSpec>& Buttons();
-const std::vector<LabelSpec>& Labels();
+const std::vector<TextBoxDesign>& TextBoxes();
+const std::vector<ButtonDesign>& Buttons();
+const std::vector<LabelDesign>& Labels();
 
 // Top of T row r; the T rows do not follow index order on screen.
 int TRowTop(int row);
