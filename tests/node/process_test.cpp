@@ -1,0 +1,407 @@
+// The built node, run as scripts and the console run it: through its link,
+// its stdout and its signals.
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framer.h"
+#include "report.h"
+#include "traffic.h"
+
+extern char** environ;
+
+namespace ostrel::node {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+int MillisLeft(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+struct TempDir {
+    fs::path path;
+    TempDir()
+    {
+        std::string name = (fs::temp_directory_path() / "ostrel-node-XXXXXX").string();
+        if (mkdtemp(name.data()))
+            path = name;
+    }
+    ~TempDir()
+    {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+// The node as a child process; killed if a test fails half-way.
+class Child {
+public:
+    explicit Child(const std::vector<std::string>& args)
+    {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        posix_spawn_file_actions_addclose(&actions, err[0]);
+        std::vector<char*> argv{const_cast<char*>(OSTREL_NODE_PATH)};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, OSTREL_NODE_PATH, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+
+    ~Child()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(out_);
+        close(err_);
+    }
+
+    bool Started() const { return pid_ > 0; }
+
+    // The next line on stdout, or nothing once the deadline passed.
+    std::optional<std::string> Line(Clock::time_point deadline)
+    {
+        while (true) {
+            if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
+                auto line = pending_.substr(0, nl);
+                pending_.erase(0, nl + 1);
+                lines_.push_back(line);
+                return line;
+            }
+            pollfd fd{out_, POLLIN, 0};
+            if (poll(&fd, 1, MillisLeft(deadline)) <= 0)
+                return std::nullopt;
+            char buf[4096];
+            const auto n = read(out_, buf, sizeof buf);
+            if (n <= 0)
+                return std::nullopt;
+            pending_.append(buf, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Reads on until a line holds the text; false if none did in time.
+    bool WaitFor(const std::string& text, std::chrono::milliseconds within = 5s)
+    {
+        for (const auto& l : lines_)
+            if (l.find(text) != std::string::npos)
+                return true;
+        const auto deadline = Clock::now() + within;
+        while (const auto line = Line(deadline))
+            if (line->find(text) != std::string::npos)
+                return true;
+        return false;
+    }
+
+    // The exit status, or -1 if the child did not end in time.
+    int Wait(std::chrono::milliseconds within = 5s)
+    {
+        const auto deadline = Clock::now() + within;
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (Clock::now() > deadline)
+                return -1;
+            std::this_thread::sleep_for(5ms);
+        }
+        pid_ = -1;
+        while (Line(Clock::now() + 1s)) {
+        }
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    int Terminate()
+    {
+        kill(pid_, SIGTERM);
+        return Wait();
+    }
+
+    std::string Errors()
+    {
+        std::string all;
+        char buf[4096];
+        pollfd fd{err_, POLLIN, 0};
+        while (poll(&fd, 1, 1000) > 0) {
+            const auto n = read(err_, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            all.append(buf, static_cast<std::size_t>(n));
+        }
+        return all;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int out_ = -1;
+    int err_ = -1;
+    std::string pending_;
+    std::vector<std::string> lines_;
+};
+
+class Port {
+public:
+    explicit Port(const fs::path& link) : fd_(open(link.c_str(), O_RDWR | O_NOCTTY))
+    {
+        termios raw{};
+        if (fd_ >= 0 && tcgetattr(fd_, &raw) == 0) {
+            cfmakeraw(&raw);
+            tcsetattr(fd_, TCSANOW, &raw);
+        }
+    }
+    ~Port() { Close(); }
+
+    void Close()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    bool IsOpen() const { return fd_ >= 0; }
+
+    bool Write(const wire::Bytes& t) { return write(fd_, t.data(), t.size()) == static_cast<ssize_t>(t.size()); }
+
+    // Up to n bytes; fewer if the deadline passed or the line hung up.
+    std::vector<std::uint8_t> Read(std::size_t n, Clock::time_point deadline)
+    {
+        std::vector<std::uint8_t> got;
+        while (got.size() < n) {
+            pollfd fd{fd_, POLLIN, 0};
+            if (poll(&fd, 1, MillisLeft(deadline)) <= 0)
+                break;
+            std::uint8_t buf[4096];
+            const auto r = read(fd_, buf, std::min(sizeof buf, n - got.size()));
+            if (r <= 0) {
+                hungUp_ = true;
+                break;
+            }
+            got.insert(got.end(), buf, buf + r);
+        }
+        return got;
+    }
+
+    bool HungUp() const { return hungUp_; }
+
+private:
+    int fd_;
+    bool hungUp_ = false;
+};
+
+wire::Bytes Telegram(const std::vector<std::uint8_t>& bytes)
+{
+    wire::Bytes t{};
+    std::copy_n(bytes.begin(), std::min<std::size_t>(bytes.size(), t.size()), t.begin());
+    return t;
+}
+
+// The part of a telegram line after the time.
+std::string Logged(Way way, const wire::Bytes& t) { return TelegramLine(0, way, t).substr(9); }
+
+bool Gone(const fs::path& p)
+{
+    struct stat st{};
+    return lstat(p.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
+{
+    TempDir dir;
+    const auto link = dir.path / "COM1";
+    ASSERT_EQ(symlink("/nonexistent/stale", link.c_str()), 0);
+
+    Child node({"--link", link.string()});
+    ASSERT_TRUE(node.Started());
+    ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on " + link.string() + " (/dev/pts/")) << node.Errors();
+    ASSERT_TRUE(fs::is_symlink(link));
+    ASSERT_NE(fs::read_symlink(link), "/nonexistent/stale");
+
+    const auto rowWrite = wire::MakeTelegram(4, 1, 0x90, {1, 2, 3, 4});
+    const auto rowAnswer = wire::MakeTelegram(1, 4, 0x10, {1, 2, 3, 4});
+    {
+        Port port(link);
+        ASSERT_TRUE(port.IsOpen());
+        ASSERT_TRUE(port.Write(rowWrite));
+        EXPECT_EQ(Telegram(port.Read(9, Clock::now() + 3s)), rowAnswer);
+    }
+    EXPECT_TRUE(node.WaitFor("in  55 04 01 90 01 02 03 04 C4"));
+    EXPECT_TRUE(node.WaitFor(Logged(Way::Out, rowAnswer)));
+
+    // The console closed the port; a new one must find the node as it was.
+    auto broken = rowWrite;
+    broken[8] ^= 0xFF;
+    const auto foreign = wire::MakeTelegram(9, 1, 0x90, {7, 7, 7, 7});
+    const auto rowRequest = wire::MakeTelegram(4, 1, 0x10, {});
+    {
+        Port port(link);
+        ASSERT_TRUE(port.IsOpen());
+        ASSERT_TRUE(port.Write(broken));
+        ASSERT_TRUE(port.Write(foreign));
+        ASSERT_TRUE(port.Write(rowRequest));
+        EXPECT_EQ(Telegram(port.Read(9, Clock::now() + 3s)), rowAnswer);
+    }
+    EXPECT_TRUE(node.WaitFor(Logged(Way::Bad, broken)));
+    EXPECT_TRUE(node.WaitFor(Logged(Way::In, foreign)));
+
+    EXPECT_EQ(node.Terminate(), 0);
+    EXPECT_TRUE(node.WaitFor("ostrel-node: telegrams in 3, out 2, bad 1, foreign 1, noise 8"));
+    EXPECT_TRUE(Gone(link));
+}
+
+struct Refusal {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string says;
+};
+
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+
+class NodeProcessRefuses : public ::testing::TestWithParam<Refusal> {};
+
+TEST_P(NodeProcessRefuses, WithAMessageAndItsStatus)
+{
+    TempDir dir;
+    const auto file = dir.path / "COM1";
+    std::ofstream(file) << "someone's data\n";
+
+    auto args = GetParam().args;
+    for (auto& a : args)
+        if (a == "FILE")
+            a = file.string();
+    Child node(args);
+    ASSERT_TRUE(node.Started());
+    EXPECT_EQ(node.Wait(), GetParam().status);
+    EXPECT_NE(node.Errors().find(GetParam().says), std::string::npos);
+
+    std::ifstream in(file);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "someone's data");
+    EXPECT_FALSE(fs::is_symlink(file));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NodeProcessRefuses,
+    ::testing::Values(Refusal{"UnknownOption", {"--bogus"}, 2, "unknown option --bogus"},
+                      Refusal{"BadValue", {"--link", "FILE", "--flood", "fast"}, 2, "--flood needs a rate"},
+                      Refusal{"LinkPathIsAFile", {"--link", "FILE"}, 1, "exists and is not a symbolic link"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct Flood {
+    const char* name;
+    std::vector<std::string> faults;
+    bool strays;
+};
+
+void PrintTo(const Flood& c, std::ostream* os) { *os << c.name; }
+
+class NodeProcessFlood : public ::testing::TestWithParam<Flood> {};
+
+// As fast as the pseudo-terminal takes it, through a noisy line: not one
+// telegram may be lost, doubled or reordered.
+TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
+{
+    constexpr std::uint32_t Count = 2000;
+    TempDir dir;
+    const auto link = dir.path / "COM1";
+    std::vector<std::string> args{"--link", link.string(), "--flood", "100000", "--count", std::to_string(Count),
+                                  "--quiet", "--seed", "3"};
+    args.insert(args.end(), GetParam().faults.begin(), GetParam().faults.end());
+    Child node(args);
+    ASSERT_TRUE(node.Started());
+    ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on ")) << node.Errors();
+
+    // Let the pseudo-terminal fill up first, so the node meets a full port
+    // and writes that only take part of what it offers.
+    std::this_thread::sleep_for(300ms);
+    Port port(link);
+    ASSERT_TRUE(port.IsOpen());
+    Framer framer;
+    std::vector<std::uint32_t> seen;
+    const auto deadline = Clock::now() + 10s;
+    while (seen.size() < Count && Clock::now() < deadline) {
+        for (const auto& f : framer.Feed(port.Read(4096, Clock::now() + 20ms))) {
+            if (!f.good)
+                continue;
+            ASSERT_EQ(f.bytes[1], 1);
+            ASSERT_EQ(f.bytes[2], 4);
+            ASSERT_EQ(f.bytes[3], 20);
+            seen.push_back(FloodSequence(f.bytes));
+        }
+    }
+    ASSERT_EQ(seen.size(), Count);
+    for (std::uint32_t i = 0; i < Count; ++i)
+        ASSERT_EQ(seen[i], i);
+    EXPECT_GT(framer.Counts().noise, Count / 2);
+    if (GetParam().strays)
+        EXPECT_GT(framer.Counts().bad, 0u);
+    else
+        EXPECT_EQ(framer.Counts().bad, 0u);
+
+    EXPECT_TRUE(node.WaitFor("ostrel-node: flood done, 2000 telegrams"));
+    EXPECT_TRUE(port.Read(1, Clock::now() + 100ms).empty()) << "nothing after the last one";
+    EXPECT_EQ(node.Terminate(), 0);
+    EXPECT_TRUE(node.WaitFor("out 2000,"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeProcessFlood,
+                         ::testing::Values(Flood{"Noise", {"--noise"}, false},
+                                           Flood{"NoiseAndStray", {"--noise", "--stray"}, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NodeProcess, UnplugHangsUpThePortAndRemovesTheLink)
+{
+    TempDir dir;
+    const auto link = dir.path / "COM1";
+    Child node({"--link", link.string(), "--unplug-after", "0.5"});
+    ASSERT_TRUE(node.Started());
+    ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on ")) << node.Errors();
+    Port port(link);
+    ASSERT_TRUE(port.IsOpen());
+
+    ASSERT_TRUE(node.WaitFor("ostrel-node: unplugged"));
+    EXPECT_TRUE(port.Read(1, Clock::now() + 2s).empty());
+    EXPECT_TRUE(port.HungUp());
+    EXPECT_EQ(node.Wait(), 0);
+    EXPECT_TRUE(node.WaitFor("ostrel-node: telegrams in 0, out 0"));
+    EXPECT_TRUE(Gone(link));
+}
+
+}  // namespace
+}  // namespace ostrel::node

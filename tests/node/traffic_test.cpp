@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <vector>
+
+#include "framer.h"
+#include "traffic.h"
+
+namespace ostrel::node {
+namespace {
+
+TEST(NodeFlood, SequenceIsBigEndianInTheDataBytes)
+{
+    const auto t = FloodTelegram(0x01020304, 1, 4, 20);
+    EXPECT_EQ(t, wire::MakeTelegram(1, 4, 20, {1, 2, 3, 4}));
+    for (std::uint32_t n : {0u, 1u, 255u, 256u, 0x55555555u, 0xFFFFFFFFu})
+        EXPECT_EQ(FloodSequence(FloodTelegram(n, 1, 4, 20)), n);
+}
+
+// Telegrams that give a stray 0x55 every chance to be misread: their bytes
+// are full of start bytes and every checksum value occurs.
+std::vector<wire::Bytes> Traffic()
+{
+    std::vector<wire::Bytes> out;
+    for (std::uint32_t n = 0; n < 3000; ++n)
+        out.push_back(FloodTelegram(n * 0x01010101u ^ 0x55005500u, static_cast<std::uint8_t>(n), 4,
+                                    static_cast<std::uint8_t>(n >> 3)));
+    return out;
+}
+
+std::vector<std::uint8_t> Line(LineFaults faults, const std::vector<wire::Bytes>& telegrams)
+{
+    LineWriter writer(faults);
+    std::vector<std::uint8_t> line;
+    for (const auto& t : telegrams)
+        writer.Append(t, line);
+    return line;
+}
+
+struct Received {
+    std::vector<wire::Bytes> good;
+    FramerCounts counts;
+};
+
+Received Receive(const std::vector<std::uint8_t>& line)
+{
+    Framer framer;
+    Received r;
+    for (const auto& f : framer.Feed(line))
+        if (f.good)
+            r.good.push_back(f.bytes);
+    r.counts = framer.Counts();
+    return r;
+}
+
+TEST(NodeLine, CleanLineCarriesTheTelegramsAsTheyAre)
+{
+    const std::vector<wire::Bytes> telegrams{wire::MakeTelegram(1, 4, 16, {1, 2, 3, 4}),
+                                             wire::MakeTelegram(1, 4, 17, {5, 6, 7, 8})};
+    const auto line = Line({}, telegrams);
+    std::vector<std::uint8_t> expected(telegrams[0].begin(), telegrams[0].end());
+    expected.insert(expected.end(), telegrams[1].begin(), telegrams[1].end());
+    EXPECT_EQ(line, expected);
+}
+
+struct Faulty {
+    const char* name;
+    LineFaults faults;
+};
+
+void PrintTo(const Faulty& c, std::ostream* os) { *os << c.name; }
+
+class NodeLineFaults : public ::testing::TestWithParam<Faulty> {};
+
+// Whatever the faults, a receiver that frames as the bus demands gets every
+// telegram, once, in order.
+TEST_P(NodeLineFaults, ReceiverStillGetsEveryTelegram)
+{
+    const auto telegrams = Traffic();
+    for (std::uint32_t seed : {1u, 2u, 77u, 123456u}) {
+        auto faults = GetParam().faults;
+        faults.seed = seed;
+        const auto line = Line(faults, telegrams);
+        const auto r = Receive(line);
+        EXPECT_EQ(r.good, telegrams) << "seed " << seed;
+
+        // A 0x55 among the noise would show as a bad window.
+        if (faults.noise)
+            EXPECT_GT(r.counts.noise, telegrams.size() / 2) << "seed " << seed;
+        else
+            EXPECT_EQ(r.counts.noise, 0u) << "seed " << seed;
+        if (faults.stray)
+            EXPECT_GT(r.counts.bad, telegrams.size() / 20) << "seed " << seed;
+        else
+            EXPECT_EQ(r.counts.bad, 0u) << "seed " << seed;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NodeLineFaults,
+                         ::testing::Values(Faulty{"Noise", {true, false, 1}}, Faulty{"Stray", {false, true, 1}},
+                                           Faulty{"NoiseAndStray", {true, true, 1}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(NodeLine, SameSeedSameLineOtherSeedOtherLine)
+{
+    const auto telegrams = Traffic();
+    EXPECT_EQ(Line({true, true, 5}, telegrams), Line({true, true, 5}, telegrams));
+    EXPECT_NE(Line({true, true, 5}, telegrams), Line({true, true, 6}, telegrams));
+}
+
+}  // namespace
+}  // namespace ostrel::node

@@ -1,0 +1,99 @@
+#include "node.h"
+
+#include <algorithm>
+
+namespace ostrel::node {
+
+namespace {
+
+Values DataOf(const wire::Bytes& t) { return {t[4], t[5], t[6], t[7]}; }
+
+bool InRange(std::uint8_t command, std::uint8_t first, int count)
+{
+    return command >= first && command < first + count;
+}
+
+}  // namespace
+
+Values ScanValues(int row, std::uint32_t round)
+{
+    Values v{};
+    for (int j = 0; j < 4; ++j)
+        v[j] = static_cast<std::uint8_t>(row + round * static_cast<std::uint32_t>(j + 1));
+    return v;
+}
+
+std::vector<wire::Bytes> Node::Handle(const wire::Bytes& telegram)
+{
+    const std::uint8_t from = telegram[2];
+    const std::uint8_t command = telegram[3];
+
+    if (InRange(command, cmd::RowRequest, WritableRows))
+        return {Answer(from, command, state_.rows[command - cmd::RowRequest])};
+
+    if (InRange(command, cmd::RowWrite, WritableRows)) {
+        const int row = command - cmd::RowWrite;
+        state_.rows[row] = DataOf(telegram);
+        return {Answer(from, static_cast<std::uint8_t>(cmd::RowRequest + row), state_.rows[row])};
+    }
+
+    if (SetState(command, from))
+        return {Answer(from, command, StateBytes())};
+
+    return {Answer(from, command, DataOf(telegram))};
+}
+
+bool Node::SetState(std::uint8_t command, std::uint8_t from)
+{
+    switch (command) {
+    case cmd::Auto: state_.automatic = true; return true;
+    case cmd::Manual: state_.automatic = false; return true;
+    case cmd::Start: state_.running = true; return true;
+    case cmd::Stop: state_.running = false; return true;
+    case cmd::Left: state_.direction = Direction::Left; return true;
+    case cmd::Right: state_.direction = Direction::Right; return true;
+    case cmd::ScanOn:
+        state_.scanning = true;
+        state_.scanTo = from;
+        return true;
+    case cmd::ScanOff: state_.scanning = false; return true;
+    default: return false;
+    }
+}
+
+Values Node::StateBytes() const
+{
+    return {static_cast<std::uint8_t>(state_.automatic), static_cast<std::uint8_t>(state_.running),
+            static_cast<std::uint8_t>(state_.direction), static_cast<std::uint8_t>(state_.scanning)};
+}
+
+wire::Bytes Node::NextScan()
+{
+    const int row = FirstScanRow + scanIndex_;
+    state_.rows[row] = ScanValues(row, scanRound_);
+    const auto t = Answer(state_.scanTo, static_cast<std::uint8_t>(cmd::ScanFirst + scanIndex_), state_.rows[row]);
+    if (++scanIndex_ == RowCount - FirstScanRow) {
+        scanIndex_ = 0;
+        ++scanRound_;
+    }
+    return t;
+}
+
+wire::Bytes Node::Answer(std::uint8_t to, std::uint8_t command, Values data) const
+{
+    return wire::MakeTelegram(to, address_, command, data);
+}
+
+Station::Station(std::span<const std::uint8_t> addresses)
+{
+    for (auto a : addresses)
+        nodes_.emplace_back(a);
+}
+
+Node* Station::Find(std::uint8_t address)
+{
+    const auto it = std::ranges::find(nodes_, address, &Node::Address);
+    return it == nodes_.end() ? nullptr : &*it;
+}
+
+}  // namespace ostrel::node

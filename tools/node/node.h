@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "protocol/telegram.h"
+
+namespace ostrel::node {
+
+using Values = std::array<std::uint8_t, 4>;
+
+// Command numbers as the console sends and shows them.
+namespace cmd {
+inline constexpr std::uint8_t RowRequest = 16;   // 16..19 ask for rows 0..3
+inline constexpr std::uint8_t ScanFirst = 20;    // 20..31 carry rows 4..15 while scanning
+inline constexpr std::uint8_t RowWrite = 144;    // 144..147 write rows 0..3
+inline constexpr std::uint8_t Stop = 244;
+inline constexpr std::uint8_t Start = 245;
+inline constexpr std::uint8_t Right = 246;
+inline constexpr std::uint8_t Left = 247;
+inline constexpr std::uint8_t Manual = 252;
+inline constexpr std::uint8_t Auto = 253;
+inline constexpr std::uint8_t ScanOff = 254;
+inline constexpr std::uint8_t ScanOn = 255;
+}  // namespace cmd
+
+inline constexpr int RowCount = 16;
+inline constexpr int WritableRows = 4;
+inline constexpr int FirstScanRow = 4;
+
+enum class Direction : std::uint8_t { None = 0, Left = 1, Right = 2 };
+
+struct NodeState {
+    std::array<Values, RowCount> rows{};
+    bool automatic = false;
+    bool running = false;
+    Direction direction = Direction::None;
+    bool scanning = false;
+    std::uint8_t scanTo = 0;  // who switched scanning on gets the scan telegrams
+};
+
+// The behaviour of one bus node, free of any port, so the firmware and the
+// fuzzers can hold it against the same rules.
+class Node {
+public:
+    explicit Node(std::uint8_t address) : address_(address) {}
+
+    std::uint8_t Address() const { return address_; }
+    const NodeState& State() const { return state_; }
+
+    // The answers to a good telegram addressed to this node.
+    std::vector<wire::Bytes> Handle(const wire::Bytes& telegram);
+
+    // The next scan telegram. Each call fills the next of rows 4..15; once
+    // all twelve went out, a new round starts with new values.
+    wire::Bytes NextScan();
+
+    // Db1 mode (1 auto, 0 manual), Db2 running (1/0), Db3 direction
+    // (0 none, 1 left, 2 right), Db4 scanning (1/0).
+    Values StateBytes() const;
+
+private:
+    wire::Bytes Answer(std::uint8_t to, std::uint8_t command, Values data) const;
+    bool SetState(std::uint8_t command, std::uint8_t from);
+
+    std::uint8_t address_;
+    NodeState state_;
+    int scanIndex_ = 0;
+    std::uint32_t scanRound_ = 0;
+};
+
+// The nodes one program acts as, each with its own state.
+class Station {
+public:
+    explicit Station(std::span<const std::uint8_t> addresses);
+
+    // Nullptr when the telegram is for none of them.
+    Node* Find(std::uint8_t address);
+    std::vector<Node>& Nodes() { return nodes_; }
+
+private:
+    std::vector<Node> nodes_;
+};
+
+// Data byte j of row r in scan round n: (r + n * (j + 1)) mod 256, so every
+// value moves from one round to the next, each at its own pace.
+Values ScanValues(int row, std::uint32_t round);
+
+}  // namespace ostrel::node

@@ -1,0 +1,243 @@
+#include "options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <map>
+
+namespace ostrel::node {
+
+namespace {
+
+template <typename T>
+std::optional<T> Unsigned(std::string_view text, T min, T max = std::numeric_limits<T>::max())
+{
+    std::uint64_t value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end || value < min || value > max)
+        return std::nullopt;
+    return static_cast<T>(value);
+}
+
+std::optional<double> Seconds(std::string_view text)
+{
+    double value = 0;
+    const auto* end = text.data() + text.size();
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value) || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+// Returns an error message, empty on success.
+using Setter = std::function<std::string(Options&, std::string_view)>;
+
+template <typename T, typename Field>
+Setter Number(Field field, T min, const char* what)
+{
+    return [=](Options& o, std::string_view v) -> std::string {
+        const auto n = Unsigned<T>(v, min);
+        if (!n)
+            return std::string("needs ") + what;
+        std::invoke(field, o) = *n;
+        return {};
+    };
+}
+
+template <typename Field>
+Setter Time(Field field)
+{
+    return [=](Options& o, std::string_view v) -> std::string {
+        const auto s = Seconds(v);
+        if (!s)
+            return "needs a number of seconds greater than 0";
+        std::invoke(field, o) = *s;
+        return {};
+    };
+}
+
+std::string AddAddresses(Options& o, std::string_view list, bool& first)
+{
+    if (first) {
+        o.addresses.clear();
+        first = false;
+    }
+    while (true) {
+        const auto comma = list.find(',');
+        const auto a = Unsigned<std::uint8_t>(list.substr(0, comma), 0);
+        if (!a)
+            return "needs addresses 0..255, separated by commas";
+        if (std::ranges::find(o.addresses, *a) != o.addresses.end())
+            return "gives address " + std::to_string(*a) + " twice";
+        o.addresses.push_back(*a);
+        if (comma == std::string_view::npos)
+            return {};
+        list.remove_prefix(comma + 1);
+    }
+}
+
+}  // namespace
+
+ParseResult ParseOptions(std::span<const std::string_view> args)
+{
+    ParseResult r;
+    Options& o = r.options;
+    bool firstAddress = true;
+    bool floodOnly = false;
+
+    const std::map<std::string_view, std::function<void(Options&)>> flags{
+        {"--quiet", [](Options& x) { x.quiet = true; }},
+        {"--noise", [](Options& x) { x.faults.noise = true; }},
+        {"--stray", [](Options& x) { x.faults.stray = true; }},
+        {"--help", [](Options& x) { x.help = true; }},
+        {"-h", [](Options& x) { x.help = true; }},
+    };
+    const std::map<std::string_view, Setter> valued{
+        {"--link",
+         [](Options& x, std::string_view v) -> std::string {
+             if (v.empty())
+                 return "needs a path";
+             x.link = v;
+             return {};
+         }},
+        {"--address", [&](Options& x, std::string_view v) { return AddAddresses(x, v, firstAddress); }},
+        {"--to", Number<std::uint8_t>(&Options::to, 0, "an address 0..255")},
+        {"--seconds", Time(&Options::seconds)},
+        {"--scan-rate", Number<std::uint32_t>(&Options::scanRate, 1, "a rate of at least 1 a second")},
+        {"--flood", Number<std::uint32_t>(&Options::flood, 1, "a rate of at least 1 a second")},
+        {"--count",
+         [&](Options& x, std::string_view v) {
+             floodOnly = true;
+             return Number<std::uint64_t>(&Options::count, 1, "a count of at least 1")(x, v);
+         }},
+        {"--flood-cmd",
+         [&](Options& x, std::string_view v) {
+             floodOnly = true;
+             return Number<std::uint8_t>(&Options::floodCmd, 0, "a command 0..255")(x, v);
+         }},
+        {"--seed", Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.faults.seed; }, 0,
+                                         "a number 0..4294967295")},
+        {"--baud", Number<std::uint32_t>(&Options::baud, 1, "a line rate of at least 1 baud")},
+        {"--unplug-after", Time(&Options::unplugAfter)},
+    };
+
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string_view arg = args[i];
+        std::optional<std::string_view> value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+
+        if (const auto f = flags.find(arg); f != flags.end()) {
+            if (value) {
+                r.error = std::string(arg) + " takes no value";
+                return r;
+            }
+            f->second(o);
+            continue;
+        }
+        const auto s = valued.find(arg);
+        if (s == valued.end()) {
+            r.error = "unknown option " + std::string(args[i]);
+            return r;
+        }
+        if (!value) {
+            if (i + 1 == args.size()) {
+                r.error = std::string(arg) + " needs a value";
+                return r;
+            }
+            value = args[++i];
+        }
+        if (auto e = s->second(o, *value); !e.empty()) {
+            r.error = std::string(arg) + " " + e + ", not \"" + std::string(*value) + "\"";
+            return r;
+        }
+    }
+    if (floodOnly && !o.flood)
+        r.error = "--count and --flood-cmd need --flood";
+    return r;
+}
+
+std::string HelpText()
+{
+    return R"(Usage: ostrel-node [options]
+
+Acts as one or more AVR bus nodes on a pseudo-terminal, for the Ostrel
+console and for tests. The slave side of the pseudo-terminal is published
+as a symbolic link; open that link as the serial port.
+
+Options:
+  --link PATH        where to put the link to the port (default ./COM1). A
+                     stale link there is replaced; anything else that is not
+                     a link is left alone and the node refuses to start.
+                     The link is removed when the node ends.
+  --address N[,N..]  act as these nodes, 0..255; repeatable (default 4)
+  --to ADDR          destination of flood telegrams (default 1, the console)
+  --seconds S        end after S seconds (decimals allowed; default: run
+                     until SIGINT or SIGTERM)
+  --scan-rate N      scan telegrams a second per scanning node (default 10)
+  --flood N          send N telegrams a second to --to, from the first
+                     --address; as fast as the line takes them if N is
+                     larger. Data bytes Db1..Db4 carry a sequence number,
+                     big-endian, from 0 on.
+  --count N          stop the flood after N telegrams, then keep serving
+  --flood-cmd C      command of the flood telegrams (default 20)
+  --noise            0 to 3 garbage bytes, never 0x55, before every
+                     telegram sent
+  --stray            now and then a lone 0x55 right before a telegram sent,
+                     only where the nine bytes from it fail the checksum
+  --seed N           seed of --noise and --stray (default 1); the same seed
+                     gives the same faults
+  --baud N           never send faster than N/10 bytes a second, like a
+                     serial line at N baud
+  --unplug-after S   after S seconds close the pseudo-terminal and remove
+                     the link, as if the device was pulled, and end
+  --quiet            no line per telegram
+  -h, --help         this text
+
+Behaviour of each node, for every good telegram addressed to it. Answers go
+to the sender's source address, from the node's address:
+  16..19    row request r = cmd-16: same command, the four values of row r
+  144..147  row write r = cmd-144: stores Db1..Db4 as row r, answers
+            command 16+r with the new values
+  253 Auto, 252 Manual, 245 Start, 244 Stop, 247 Left, 246 Right,
+  255 Scan on, 254 Scan off
+            set the state; answered with the same command and the state:
+            Db1 mode (1 auto, 0 manual), Db2 running (1 started, 0 stopped),
+            Db3 direction (0 none, 1 left, 2 right), Db4 scanning (1 on, 0 off)
+  other     echoed: same command, same data bytes
+While scanning, the node sends commands 20..31 in turn (rows 4..15 of the
+console's grid) to whoever switched scanning on, --scan-rate a second; data
+byte j (0..3) of row r in round n is (r + n*(j+1)) mod 256. Each node keeps
+its own 16 rows, state and scan.
+Telegrams are found by their start byte 0x55 and their length of nine.
+Bytes before a start byte are noise. A telegram whose checksum fails is
+counted as bad, and the search for a start byte goes on from the byte after
+its start byte. Good telegrams for no node of this program are foreign.
+
+Output on stdout, one line each, flushed:
+  ostrel-node: node 4 on ./COM1 (/dev/pts/7)       ready: the link exists
+  ostrel-node: nodes 4,5 on ./COM1 (/dev/pts/7)    the same, several nodes
+  TTTTTTTT DIR 55 XX XX XX XX XX XX XX XX          a telegram
+      TTTTTTTT  seconds since ready with milliseconds, right-aligned in 8
+      DIR       "in " received (good), "out" sent, "bad" checksum failed
+      bytes     the nine bytes, upper-case hex, separated by one blank
+      e.g. "   1.234 in  55 04 01 FD 00 00 00 00 AD"
+  ostrel-node: flood done, N telegrams             --count reached
+  ostrel-node: unplugged                           --unplug-after
+  ostrel-node: telegrams in N, out N, bad N, foreign N, noise N
+                                                   summary, at every end
+  "in" counts all good telegrams received, foreign ones among them; "out"
+  counts telegrams written to the port; noise counts bytes.
+--quiet leaves out the telegram lines only. Errors go to stderr.
+
+Exit status: 0 ended by SIGINT, SIGTERM, --seconds or --unplug-after, or
+--help; 1 the port or the link could not be set up or failed; 2 bad options.
+)";
+}
+
+}  // namespace ostrel::node

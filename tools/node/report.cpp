@@ -1,0 +1,40 @@
+#include "report.h"
+
+#include <cstdio>
+
+namespace ostrel::node {
+
+std::string TelegramLine(double seconds, Way way, const wire::Bytes& telegram)
+{
+    static constexpr const char* Names[] = {"in ", "out", "bad"};
+    char head[32];
+    std::snprintf(head, sizeof head, "%8.3f %s", seconds, Names[static_cast<int>(way)]);
+    std::string line = head;
+    for (std::uint8_t b : telegram) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, " %02X", b);
+        line += hex;
+    }
+    return line;
+}
+
+std::string ReadyLine(std::span<const std::uint8_t> addresses, std::string_view link, std::string_view device)
+{
+    std::string line = addresses.size() == 1 ? "ostrel-node: node " : "ostrel-node: nodes ";
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        line += (i ? "," : "") + std::to_string(addresses[i]);
+    line += " on ";
+    line += link;
+    line += " (";
+    line += device;
+    line += ")";
+    return line;
+}
+
+std::string SummaryLine(const Tally& t)
+{
+    return "ostrel-node: telegrams in " + std::to_string(t.in) + ", out " + std::to_string(t.out) + ", bad " +
+           std::to_string(t.bad) + ", foreign " + std::to_string(t.foreign) + ", noise " + std::to_string(t.noise);
+}
+
+}  // namespace ostrel::node

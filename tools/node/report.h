@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "protocol/telegram.h"
+
+namespace ostrel::node {
+
+// The lines scripts and tests read; the format is part of --help.
+
+enum class Way { In, Out, Bad };
+
+struct Tally {
+    std::uint64_t in = 0;
+    std::uint64_t out = 0;
+    std::uint64_t bad = 0;
+    std::uint64_t foreign = 0;
+    std::uint64_t noise = 0;
+};
+
+// "   1.234 in  55 04 01 FD 00 00 00 00 AD"
+std::string TelegramLine(double seconds, Way way, const wire::Bytes& telegram);
+
+// "ostrel-node: node 4 on ./COM1 (/dev/pts/7)"
+std::string ReadyLine(std::span<const std::uint8_t> addresses, std::string_view link, std::string_view device);
+
+// "ostrel-node: telegrams in 1, out 1, bad 0, foreign 0, noise 0"
+std::string SummaryLine(const Tally& tally);
+
+}  // namespace ostrel::node

@@ -1,0 +1,45 @@
+#include "traffic.h"
+
+namespace ostrel::node {
+
+wire::Bytes FloodTelegram(std::uint32_t sequence, std::uint8_t to, std::uint8_t from, std::uint8_t command)
+{
+    return wire::MakeTelegram(to, from, command,
+                              {static_cast<std::uint8_t>(sequence >> 24), static_cast<std::uint8_t>(sequence >> 16),
+                               static_cast<std::uint8_t>(sequence >> 8), static_cast<std::uint8_t>(sequence)});
+}
+
+std::uint32_t FloodSequence(const wire::Bytes& t)
+{
+    return static_cast<std::uint32_t>(t[4]) << 24 | static_cast<std::uint32_t>(t[5]) << 16 |
+           static_cast<std::uint32_t>(t[6]) << 8 | t[7];
+}
+
+void LineWriter::Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line)
+{
+    if (faults_.noise)
+        AppendNoise(line);
+    // Drawn before the fit is known, so the random sequence of a seed does
+    // not depend on what the telegrams carry.
+    if (faults_.stray && random_() % 8 == 0 && StrayFits(telegram))
+        line.push_back(wire::StartByte);
+    line.insert(line.end(), telegram.begin(), telegram.end());
+}
+
+void LineWriter::AppendNoise(std::vector<std::uint8_t>& line)
+{
+    for (auto n = random_() % 4; n > 0; --n) {
+        auto b = static_cast<std::uint8_t>(random_());
+        line.push_back(b == wire::StartByte ? static_cast<std::uint8_t>(~b) : b);
+    }
+}
+
+bool LineWriter::StrayFits(const wire::Bytes& telegram) const
+{
+    wire::Bytes shifted{wire::StartByte};
+    for (int i = 1; i < wire::TelegramLength; ++i)
+        shifted[i] = telegram[i - 1];
+    return !wire::ChecksumHolds(shifted);
+}
+
+}  // namespace ostrel::node
