@@ -1,0 +1,196 @@
+#include "child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace ostrel::blackbox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find('=')); }
+
+std::vector<char*> Pointers(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    for (const auto& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str()));
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+int StatusOf(int wait)
+{
+    return WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
+}
+
+class FileActions {
+public:
+    FileActions() { ::posix_spawn_file_actions_init(&actions_); }
+    ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
+    FileActions(const FileActions&) = delete;
+    FileActions& operator=(const FileActions&) = delete;
+    posix_spawn_file_actions_t* get() { return &actions_; }
+
+private:
+    posix_spawn_file_actions_t actions_;
+};
+
+pid_t Spawn(const Launch& launch, FileActions& actions)
+{
+    if (!launch.folder.empty())
+        ::posix_spawn_file_actions_addchdir_np(actions.get(), launch.folder.c_str());
+    const auto argv = Pointers(launch.argv);
+    const auto envp = Pointers(launch.environment);
+    pid_t pid = -1;
+    const int error = ::posix_spawnp(&pid, argv[0], actions.get(), nullptr, argv.data(), envp.data());
+    if (error != 0)
+        throw std::runtime_error("cannot start " + launch.argv[0] + ": " + std::strerror(error));
+    return pid;
+}
+
+}  // namespace
+
+Environment EnvironmentWith(const std::vector<std::string>& changes)
+{
+    Environment result;
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        bool replaced = false;
+        for (const auto& change : changes)
+            replaced = replaced || NameOf(change) == NameOf(entry);
+        if (!replaced)
+            result.push_back(entry);
+    }
+    for (const auto& change : changes)
+        if (change.find('=') != std::string::npos)
+            result.push_back(change);
+    return result;
+}
+
+Child::Child(const Launch& launch)
+{
+    FileActions actions;
+    ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    const std::string output = launch.output.empty() ? std::string("/dev/null") : launch.output.string();
+    ::posix_spawn_file_actions_addopen(actions.get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
+    if (launch.descriptor3 >= 0)
+        ::posix_spawn_file_actions_adddup2(actions.get(), launch.descriptor3, 3);
+    pid_ = Spawn(launch, actions);
+}
+
+Child::~Child()
+{
+    if (pid_ > 0 && !status_) {
+        ::kill(pid_, SIGKILL);
+        Reap(0);
+    }
+}
+
+bool Child::Reap(int options)
+{
+    int wait = 0;
+    pid_t r;
+    do
+        r = ::waitpid(pid_, &wait, options);
+    while (r < 0 && errno == EINTR);
+    if (r != pid_)
+        return false;
+    status_ = StatusOf(wait);
+    return true;
+}
+
+bool Child::Running() { return !status_ && !Reap(WNOHANG); }
+
+void Child::Signal(int signal)
+{
+    if (Running())
+        ::kill(pid_, signal);
+}
+
+std::optional<int> Child::WaitForExit(std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Running() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return status_;
+}
+
+Outcome Run(const std::vector<std::string>& argv, const Environment& environment, std::chrono::milliseconds limit)
+{
+    std::array<int, 2> out{};
+    std::array<int, 2> err{};
+    if (::pipe2(out.data(), O_CLOEXEC) != 0 || ::pipe2(err.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+
+    FileActions actions;
+    ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(actions.get(), out[1], 1);
+    ::posix_spawn_file_actions_adddup2(actions.get(), err[1], 2);
+    Outcome outcome;
+    pid_t pid = -1;
+    try {
+        pid = Spawn({argv, environment, {}, {}, -1}, actions);
+    } catch (...) {
+        for (int fd : {out[0], out[1], err[0], err[1]})
+            ::close(fd);
+        throw;
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+
+    const auto deadline = Clock::now() + limit;
+    std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
+    std::array<std::string*, 2> texts{&outcome.out, &outcome.err};
+    int open = 2;
+    bool late = false;
+    while (open > 0) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) {
+            late = true;
+            break;
+        }
+        if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR)
+            break;
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
+                continue;
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                texts[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                ::close(fds[i].fd);
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const auto& f : fds)
+        if (f.fd >= 0)
+            ::close(f.fd);
+    if (late)
+        ::kill(pid, SIGKILL);
+    int wait = 0;
+    while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
+    }
+    if (!late)
+        outcome.status = StatusOf(wait);
+    return outcome;
+}
+
+}  // namespace ostrel::blackbox

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ostrel::blackbox {
+
+using Environment = std::vector<std::string>;
+
+// This process's environment with the given NAME=value entries put in
+// place of any of the same name; an entry "NAME" alone takes NAME out.
+Environment EnvironmentWith(const std::vector<std::string>& changes);
+
+struct Launch {
+    std::vector<std::string> argv;  // argv[0] is looked up on PATH
+    Environment environment;
+    std::filesystem::path folder;  // empty: the test's own
+    std::filesystem::path output;  // stdout and stderr go here; empty: nowhere
+    int descriptor3 = -1;          // handed to the child as its fd 3
+};
+
+// A program the test started. One still running when this goes is killed,
+// so a failing test leaves nothing behind.
+class Child {
+public:
+    explicit Child(const Launch& launch);  // throws std::runtime_error if it cannot start
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    pid_t Pid() const { return pid_; }
+    bool Running();
+    void Signal(int signal);
+    // The exit status, 128 + the signal if a signal ended it; nothing if it
+    // is still running after the limit.
+    std::optional<int> WaitForExit(std::chrono::milliseconds limit);
+
+private:
+    bool Reap(int options);
+
+    pid_t pid_ = -1;
+    std::optional<int> status_;
+};
+
+struct Outcome {
+    std::optional<int> status;  // nothing: killed at the limit
+    std::string out;
+    std::string err;
+};
+
+// Runs a short command to its end, killed if it outlasts the limit.
+Outcome Run(const std::vector<std::string>& argv, const Environment& environment,
+            std::chrono::milliseconds limit);
+
+}  // namespace ostrel::blackbox

@@ -1,0 +1,208 @@
+#include "console_fixture.h"
+
+#include <signal.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace ostrel::blackbox {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Read(const std::filesystem::path& file)
+{
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string LastLines(const std::string& text, std::size_t count)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    std::string tail;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i)
+        tail += lines[i] + "\n";
+    return tail;
+}
+
+}  // namespace
+
+namespace controls {
+Control C(int box) { return {"C", 840 + 480 * box, 1995, 495, 315}; }
+Control T(int box, int row) { return {"T", 840 + 480 * box, 3240 + 360 * row, 495, 285}; }
+Control WriteRow(int row) { return {"TR", 240, 3240 + 360 * row, 600, 285}; }
+Control RequestRow(int row) { return {"RE", 2880, 3240 + 360 * row, 600, 285}; }
+}  // namespace controls
+
+std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t command, std::array<std::uint8_t, 4> data)
+{
+    const std::array<std::uint8_t, 8> head{0x55, dest, source, command, data[0], data[1], data[2], data[3]};
+    std::uint8_t check = 0;
+    std::string text;
+    char hex[4];
+    for (const std::uint8_t b : head) {
+        check ^= b;
+        std::snprintf(hex, sizeof hex, "%02X ", b);
+        text += hex;
+    }
+    std::snprintf(hex, sizeof hex, "%02X", check);
+    return text + hex;
+}
+
+// "   1.234 in  55 04 ..." gives "55 04 ..." for direction "in".
+std::vector<std::string> NodeLog::Telegrams(const std::string& direction) const
+{
+    std::vector<std::string> telegrams;
+    std::istringstream lines(Read(file_));
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream fields(line);
+        std::string time;
+        std::string dir;
+        fields >> time >> dir >> std::ws;
+        std::string rest;
+        std::getline(fields, rest);
+        if (dir == direction && rest.starts_with("55 "))
+            telegrams.push_back(rest);
+    }
+    return telegrams;
+}
+
+bool NodeLog::WaitFor(const std::string& direction, const std::string& telegram, std::chrono::milliseconds limit) const
+{
+    const auto deadline = Clock::now() + limit;
+    while (true) {
+        for (const auto& t : Telegrams(direction))
+            if (t == telegram)
+                return true;
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::vector<std::string> NodeLog::WaitForCount(const std::string& direction, std::size_t count,
+                                              std::chrono::milliseconds limit) const
+{
+    const auto deadline = Clock::now() + limit;
+    while (true) {
+        auto telegrams = Telegrams(direction);
+        if (telegrams.size() >= count || Clock::now() >= deadline)
+            return telegrams;
+        std::this_thread::sleep_for(20ms);
+    }
+}
+
+std::string NodeLog::Text() const { return Read(file_); }
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-blackbox-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("no temporary folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+ConsoleOnX::ConsoleOnX() : node_log_(folder_.path() / "node.log") {}
+
+void ConsoleOnX::SetUp()
+{
+    xserver_.emplace();
+    const std::string failure = xserver_->Start(folder_.path() / "xvfb.log");
+    if (!failure.empty())
+        GTEST_SKIP() << "Xvfb could not start: " << failure;
+    desktop_.emplace(xserver_->Display());
+}
+
+void ConsoleOnX::TearDown()
+{
+    if (console_ && console_->Running())
+        CloseConsole();
+    if (node_) {
+        node_->Signal(SIGTERM);
+        node_->WaitForExit(5s);
+    }
+    if (HasFailure()) {
+        for (const char* log : {"node.log", "console.log", "xvfb.log"})
+            std::printf("---- %s (last lines) ----\n%s\n", log, LastLines(Read(folder_.path() / log), 30).c_str());
+    }
+    console_.reset();
+    node_.reset();
+    desktop_.reset();
+    xserver_.reset();
+}
+
+void ConsoleOnX::StartNode()
+{
+    node_.emplace(Launch{{OSTREL_NODE_PATH, "--link", "./COM1"}, EnvironmentWith({}), folder_.path(),
+                         folder_.path() / "node.log"});
+    const auto deadline = Clock::now() + 5s;
+    while (node_log_.Text().find("ostrel-node: node 4 on ./COM1") == std::string::npos) {
+        ASSERT_TRUE(node_->Running()) << "the node ended: " << node_log_.Text();
+        ASSERT_LT(Clock::now(), deadline) << "the node did not get ready: " << node_log_.Text();
+        std::this_thread::sleep_for(10ms);
+    }
+}
+
+void ConsoleOnX::WriteConfiguration(const std::string& lines)
+{
+    std::ofstream(folder_.path() / "ostrel.INT", std::ios::binary) << lines;
+}
+
+void ConsoleOnX::StartConsole()
+{
+    const Environment environment = EnvironmentWith(
+        {"DISPLAY=" + xserver_->Display(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder_.path().string()});
+    console_.emplace(Launch{{OSTREL_PATH}, environment, folder_.path(), folder_.path() / "console.log"});
+}
+
+void ConsoleOnX::AnswerBox()
+{
+    const auto box = desktop_->WaitForWindow(BoxTitle);
+    ASSERT_TRUE(box) << "no message box";
+    desktop_->PressReturn(*box);
+    ASSERT_TRUE(desktop_->WaitUntilGone(BoxTitle)) << "Return did not close the message box";
+}
+
+void ConsoleOnX::CloseConsole()
+{
+    console_->Signal(SIGTERM);
+    EXPECT_EQ(console_->WaitForExit(5s), 0) << "the console's exit status after SIGTERM";
+}
+
+void ConsoleOnX::Click(const Control& control) { desktop_->Click(window_, control.CentreX(), control.CentreY()); }
+
+void ConsoleOnX::TypeInto(const Control& control, const std::string& text)
+{
+    desktop_->TypeInto(window_, control.CentreX(), control.CentreY(), text);
+}
+
+void Operating::SetUp()
+{
+    ConsoleOnX::SetUp();
+    if (IsSkipped())
+        return;
+    ASSERT_NO_FATAL_FAILURE(StartNode());
+    WriteConfiguration("' Station 1 on the simulated node's line\r\nCOM1 9600,N,8,1\r\n");
+    StartConsole();
+    const auto window = desktop_->WaitForWindow(MainTitle);
+    ASSERT_TRUE(window) << "the console's window did not show";
+    window_ = *window;
+}
+
+}  // namespace ostrel::blackbox

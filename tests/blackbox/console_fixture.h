@@ -1,0 +1,128 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "desktop.h"
+
+namespace ostrel::blackbox {
+
+inline const std::string MainTitle = "^Quorin Ostrel I$";
+// Message boxes carry the application's name.
+inline const std::string BoxTitle = "^ostrel$";
+
+// Where a control sits in the window's client area, in twips as designed.
+struct Control {
+    const char* name;
+    int left;
+    int top;
+    int width;
+    int height;
+
+    int CentreX() const { return (left + width / 2) / 15; }
+    int CentreY() const { return (top + height / 2) / 15; }
+};
+
+namespace controls {
+inline constexpr Control TxtDAD{"TxtDAD", 240, 360, 855, 375};
+inline constexpr Control TxtSAD{"TxtSAD", 240, 1200, 855, 375};
+inline constexpr Control Auto{"Auto", 1320, 720, 735, 375};
+inline constexpr Control Manual{"Manual", 1320, 1200, 735, 375};
+inline constexpr Control Start{"Start", 2160, 720, 735, 375};
+inline constexpr Control Stop{"Stop", 2160, 1200, 735, 375};
+inline constexpr Control Left{"Left", 3000, 720, 735, 375};
+inline constexpr Control Right{"Right", 3000, 1200, 735, 375};
+inline constexpr Control ScanOn{"Scan_on", 4320, 720, 1095, 375};
+inline constexpr Control ScanOff{"Scan_off", 4320, 1200, 1095, 375};
+inline constexpr Control Command{"Command", 240, 1920, 615, 390};
+inline constexpr Control CommandSend{"CMDsend", 240, 2400, 2535, 375};
+
+// C1..C4 for box 0..3.
+Control C(int box);
+// T{box+1}(row).
+Control T(int box, int row);
+// TR00..TR30.
+Control WriteRow(int row);
+// RE00..RE30.
+Control RequestRow(int row);
+}  // namespace controls
+
+// A telegram as the node logs it: "55 DD SS CC D1 D2 D3 D4 KK".
+std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t command,
+                     std::array<std::uint8_t, 4> data = {});
+
+// The simulated node's stdout: one line per telegram, "in" for those it
+// received, "out" for those it sent.
+class NodeLog {
+public:
+    explicit NodeLog(std::filesystem::path file) : file_(std::move(file)) {}
+
+    std::vector<std::string> Telegrams(const std::string& direction) const;
+    bool WaitFor(const std::string& direction, const std::string& telegram,
+                 std::chrono::milliseconds limit = 5s) const;
+    // The telegrams once there are at least count of them, or at the limit.
+    std::vector<std::string> WaitForCount(const std::string& direction, std::size_t count,
+                                          std::chrono::milliseconds limit = 5s) const;
+    std::string Text() const;
+
+private:
+    std::filesystem::path file_;
+};
+
+// A fresh folder under the temporary directory, removed with all in it.
+class TempFolder {
+public:
+    TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    ~TempFolder();
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// Each test gets a folder, an X server, and starts the node and the built
+// console there as an operator would.
+class ConsoleOnX : public ::testing::Test {
+protected:
+    ConsoleOnX();
+
+    void SetUp() override;
+    void TearDown() override;
+
+    void StartNode();
+    void WriteConfiguration(const std::string& lines);
+    void StartConsole();
+    // A message box shows, and Return closes it.
+    void AnswerBox();
+    // SIGTERM closes the window; the console then ends with status 0.
+    void CloseConsole();
+
+    void Click(const Control& control);
+    void TypeInto(const Control& control, const std::string& text);
+
+    // Declared first so that it goes last, after every program in it ended.
+    TempFolder folder_;
+    std::optional<XServer> xserver_;
+    std::optional<Desktop> desktop_;
+    NodeLog node_log_;
+    std::optional<Child> node_;
+    std::optional<Child> console_;
+    std::string window_;
+};
+
+// The console up against node 4 on COM1, with its window found.
+class Operating : public ConsoleOnX {
+protected:
+    void SetUp() override;
+};
+
+}  // namespace ostrel::blackbox

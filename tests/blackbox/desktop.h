@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "child.h"
+
+namespace ostrel::blackbox {
+
+using namespace std::chrono_literals;
+
+// A private Xvfb screen of 1280x1024, on a display number of its own so
+// tests can run side by side.
+class XServer {
+public:
+    XServer() = default;
+    XServer(const XServer&) = delete;
+    XServer& operator=(const XServer&) = delete;
+    ~XServer();
+
+    // Empty when the server runs, else why it does not.
+    std::string Start(const std::filesystem::path& log);
+    const std::string& Display() const { return display_; }
+
+private:
+    std::optional<Child> xvfb_;
+    std::string display_;
+};
+
+struct Geometry {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// Real X input and window look-ups through xdotool. Windows are found by
+// their title, a regular expression, and only while they are mapped.
+// There is no window manager, so keyboard focus is set by hand.
+class Desktop {
+public:
+    explicit Desktop(const std::string& display);
+
+    std::optional<std::string> WaitForWindow(const std::string& title, std::chrono::milliseconds limit = 10s);
+    bool HasWindow(const std::string& title);
+    bool WaitUntilGone(const std::string& title, std::chrono::milliseconds limit = 5s);
+    Geometry GeometryOf(const std::string& window);
+
+    // Positions are in pixels of the window's client area.
+    void Click(const std::string& window, int x, int y);
+    void TypeInto(const std::string& window, int x, int y, const std::string& text);
+    void PressReturn(const std::string& window);
+
+private:
+    Outcome Xdotool(const std::vector<std::string>& arguments, std::chrono::milliseconds limit = 10s);
+    void MustXdotool(const std::vector<std::string>& arguments);
+
+    Environment environment_;
+};
+
+}  // namespace ostrel::blackbox

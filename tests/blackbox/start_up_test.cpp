@@ -1,0 +1,65 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "console_fixture.h"
+
+namespace ostrel::blackbox {
+namespace {
+
+using StartUp = ConsoleOnX;
+
+TEST_F(StartUp, WithoutConfigurationFileShowsABoxAndEndsWithStatusOne)
+{
+    StartConsole();
+    const auto box = desktop_->WaitForWindow(BoxTitle);
+    ASSERT_TRUE(box) << "no message box";
+    EXPECT_FALSE(desktop_->HasWindow(MainTitle));
+    desktop_->PressReturn(*box);
+    EXPECT_EQ(console_->WaitForExit(5s), 1);
+}
+
+TEST_F(StartUp, BadSettingsShowABoxAndEndWithStatusOne)
+{
+    ASSERT_NO_FATAL_FAILURE(StartNode());
+    WriteConfiguration("COM1 9600,X,8,1\r\n");
+    StartConsole();
+    const auto box = desktop_->WaitForWindow(BoxTitle);
+    ASSERT_TRUE(box) << "no message box";
+    EXPECT_FALSE(desktop_->HasWindow(MainTitle));
+    desktop_->PressReturn(*box);
+    EXPECT_EQ(console_->WaitForExit(5s), 1);
+    EXPECT_TRUE(node_log_.Telegrams("in").empty()) << node_log_.Text();
+}
+
+bool Opens(const char* device)
+{
+    const int fd = ::open(device, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// COM3 is ./COM3, missing here, else /dev/ttyS2.
+TEST_F(StartUp, MissingPortWarnsThenTheWindowComesUpAndRefusesToSend)
+{
+    if (Opens("/dev/ttyS2"))
+        GTEST_SKIP() << "/dev/ttyS2 exists and opens, so COM3 is not missing on this machine";
+    WriteConfiguration("COM3 9600,N,8,1\r\n");
+    StartConsole();
+    const auto box = desktop_->WaitForWindow(BoxTitle);
+    ASSERT_TRUE(box) << "no warning box";
+    EXPECT_FALSE(desktop_->HasWindow(MainTitle));
+    desktop_->PressReturn(*box);
+
+    const auto window = desktop_->WaitForWindow(MainTitle);
+    ASSERT_TRUE(window) << "the window did not come up after the warning";
+    window_ = *window;
+    Click(controls::Auto);
+    ASSERT_NO_FATAL_FAILURE(AnswerBox());
+}
+
+}  // namespace
+}  // namespace ostrel::blackbox
