@@ -1,0 +1,449 @@
+// The console in this process against the simulated node as a child
+// process, on the pseudo-terminal the node publishes: the buttons reach the
+// node, its answers and floods reach the window.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QPushButton>
+#include <QRegularExpression>
+
+#include "app/main_module.h"
+#include "node_process.h"
+#include "protocol/decode.h"
+#include "protocol/receive.h"
+#include "protocol/telegram.h"
+#include "serial/qt_serial_component.h"
+#include "support/recording_boxes.h"
+#include "traffic.h"
+#include "ui/display.h"
+
+namespace ostrel {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto ReadyWithin = 5s;
+constexpr auto Deadline = 10s;
+constexpr std::uint8_t FloodCmd = 20;
+
+// "55 04 01 90 0B 16 21 2C F5", as the node logs a telegram.
+std::string Hex(const wire::Bytes& t)
+{
+    std::string text;
+    for (const std::uint8_t b : t) {
+        char digits[4];
+        std::snprintf(digits, sizeof digits, "%s%02X", text.empty() ? "" : " ", b);
+        text += digits;
+    }
+    return text;
+}
+
+std::uint32_t Sequence(const Telegram& t)
+{
+    return std::uint32_t{t.Db1} << 24 | std::uint32_t{t.Db2} << 16 | std::uint32_t{t.Db3} << 8 | t.Db4;
+}
+
+std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& expected)
+{
+    for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
+        if (got[i] != expected[i])
+            return "at " + std::to_string(i) + " got " + std::to_string(got[i]) + ", expected " +
+                   std::to_string(expected[i]);
+    return "got " + std::to_string(got.size()) + " sequence numbers, expected " + std::to_string(expected.size());
+}
+
+// A fresh folder made the current directory, so the console finds its
+// configuration and the node's link as it would in an operator's folder.
+class WorkFolder {
+public:
+    WorkFolder() : previous_(fs::current_path())
+    {
+        std::string name = (fs::temp_directory_path() / "ostrel-bus-XXXXXX").string();
+        if (::mkdtemp(name.data()) == nullptr)
+            throw std::runtime_error("mkdtemp failed");
+        path_ = name;
+        fs::current_path(path_);
+    }
+    ~WorkFolder()
+    {
+        std::error_code ignored;
+        fs::current_path(previous_, ignored);
+        fs::remove_all(path_, ignored);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
+
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path previous_;
+    fs::path path_;
+};
+
+// What one loop pass, run step by step, took in.
+struct Pass {
+    std::vector<std::string> framed;  // the eight bytes after each start byte, in the order framed
+    std::vector<Telegram> shown;      // records for this station, in the order shown
+    QString telegramView;             // the service panel's table after the pass
+};
+
+class Bus : public ::testing::Test {
+protected:
+    ~Bus() override
+    {
+        form.reset();
+        if (node && node->Started())
+            node->Terminate();
+    }
+
+    ::testing::AssertionResult Start(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args{"--link", (folder.path() / "COM1").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        node = std::make_unique<testing::NodeProcess>(folder.path(), args);
+        if (!node->Started())
+            return ::testing::AssertionFailure() << "ostrel-node could not be started";
+        if (!node->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
+            return ::testing::AssertionFailure() << "no ready line from ostrel-node; stdout: " << node->Log()
+                                                 << " stderr: " << node->Errors();
+        std::ofstream(folder.path() / "ostrel.INT", std::ios::binary) << "' bus bench\r\nCOM1 115200,N,8,1\r\n";
+        form = StartUp(state, serial, boxes, [](int) {}, QString::fromStdString(folder.path().string()));
+        if (!form)
+            return ::testing::AssertionFailure() << "StartUp failed: " << boxes.errors.join("; ").toStdString();
+        if (!serial.PortOpen())
+            return ::testing::AssertionFailure() << "port not open: " << boxes.warnings.join("; ").toStdString();
+        return ::testing::AssertionSuccess();
+    }
+
+    ::testing::AssertionResult Click(const char* name)
+    {
+        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(name));
+        if (!button)
+            return ::testing::AssertionFailure() << "no button " << name;
+        button->click();
+        return ::testing::AssertionSuccess();
+    }
+
+    // Nothing waits anywhere: give the node a moment instead of spinning.
+    void Idle()
+    {
+        if (serial.InBufferCount() == 0 && state.RxAvail < wire::TelegramLength)
+            std::this_thread::sleep_for(1ms);
+    }
+
+    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds within = Deadline)
+    {
+        const auto deadline = Clock::now() + within;
+        while (Clock::now() < deadline) {
+            RunPass(state, serial, *form);
+            PumpPendingEvents();
+            if (done())
+                return true;
+            Idle();
+        }
+        return false;
+    }
+
+    void RunFor(std::chrono::milliseconds time)
+    {
+        RunUntil([] { return false; }, time);
+    }
+
+    Pass Step()
+    {
+        PumpPendingEvents();
+        ReceiveBytes(state, serial, PumpPendingEvents);
+        Pass pass;
+        for (const std::string& slot : state.TelegramStrings)
+            if (slot[MarkPosition] == Untreated)
+                pass.framed.push_back(slot.substr(0, MarkPosition));
+        DecodeTelegrams(state);
+        for (const Telegram& t : state.Telegrams)
+            if (!t.Treated)
+                pass.shown.push_back(t);
+        ShowTelegrams(state, *form);
+        if (state.ServiceMode) {
+            ShowServiceView(state, *form);
+            pass.telegramView = form->TelegramView->toPlainText();
+        }
+        Idle();
+        return pass;
+    }
+
+    QStringList Row(int row) const
+    {
+        QStringList values;
+        for (int i = 0; i < 4; ++i)
+            values << form->R[i][row]->text();
+        return values;
+    }
+
+    bool Logged(const std::string& way, const wire::Bytes& t) const
+    {
+        const std::string wanted = " " + way + " " + Hex(t);
+        for (const std::string& line : node->LogLines())
+            if (line.ends_with(wanted))
+                return true;
+        return false;
+    }
+
+    // The node's final count line, after it was ended.
+    std::string Summary() const
+    {
+        for (const std::string& line : node->LogLines())
+            if (line.starts_with("ostrel-node: telegrams "))
+                return line;
+        return {};
+    }
+
+    WorkFolder folder;
+    std::unique_ptr<testing::NodeProcess> node;
+    Declarations state;
+    QtSerialComponent serial;
+    testing::RecordingBoxes boxes;
+    std::unique_ptr<Form1> form;
+};
+
+TEST_F(Bus, RowWriteThenRowRequestShowsTheNodesRow)
+{
+    ASSERT_TRUE(Start({}));
+    const QStringList values{"11", "22", "33", "44"};
+    for (int i = 0; i < 4; ++i)
+        form->T[i][0]->setText(values[i]);
+    ASSERT_TRUE(Click("TR00"));
+    ASSERT_TRUE(RunUntil([&] { return Row(0) == values; })) << Row(0).join(' ').toStdString();
+    EXPECT_TRUE(Logged("in ", wire::MakeTelegram(4, 1, 144, {11, 22, 33, 44}))) << node->Log();
+
+    // Blank the boxes so the answer to the request has to fill them again.
+    for (int i = 0; i < 4; ++i)
+        form->R[i][0]->setText("---");
+    form->Pointer->setText("---");
+    ASSERT_TRUE(Click("RE00"));
+    ASSERT_TRUE(RunUntil([&] { return Row(0) == values; })) << Row(0).join(' ').toStdString();
+    EXPECT_EQ(form->Pointer->text(), "16");
+    EXPECT_EQ(form->rCMD->text(), "16");
+    EXPECT_TRUE(Logged("in ", wire::MakeTelegram(4, 1, 16, {0, 0, 0, 0}))) << node->Log();
+    EXPECT_TRUE(Logged("out", wire::MakeTelegram(1, 4, 16, {11, 22, 33, 44}))) << node->Log();
+    EXPECT_TRUE(boxes.warnings.isEmpty()) << boxes.warnings.join("; ").toStdString();
+    EXPECT_EQ(node->Terminate(), 0);
+    EXPECT_EQ(Summary(), "ostrel-node: telegrams in 2, out 2, bad 0, foreign 0, noise 0");
+}
+
+TEST_F(Bus, ScanFillsRowsFourToFifteenUntilSwitchedOff)
+{
+    ASSERT_TRUE(Start({"--scan-rate", "200"}));
+    ASSERT_TRUE(Click("Scan_on"));
+    const auto allScanned = [&] {
+        for (int row = 4; row < 16; ++row)
+            if (Row(row).contains("---"))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(RunUntil(allScanned)) << "rows 4..15 not all filled";
+    const int shown = form->rCMD->text().toInt();
+    EXPECT_GE(shown, 20);
+    EXPECT_LE(shown, 31);
+    for (int row = 0; row < 4; ++row)
+        EXPECT_EQ(Row(row), QStringList({"---", "---", "---", "---"})) << "row " << row;
+
+    ASSERT_TRUE(Click("Scan_off"));
+    ASSERT_TRUE(RunUntil([&] { return form->rCMD->text() == "254"; })) << "no answer to Scan OFF";
+    RunFor(100ms);  // scan telegrams the node sent before it saw Scan OFF
+    std::vector<QStringList> before;
+    for (int row = 4; row < 16; ++row)
+        before.push_back(Row(row));
+    RunFor(300ms);
+    for (int row = 4; row < 16; ++row)
+        EXPECT_EQ(Row(row), before[static_cast<std::size_t>(row - 4)]) << "row " << row << " changed after Scan OFF";
+    EXPECT_EQ(form->rCMD->text(), "254");
+
+    ASSERT_EQ(node->Terminate(), 0);
+    const std::string off = " out " + Hex(wire::MakeTelegram(1, 4, 254, {0, 0, 0, 0}));
+    const auto lines = node->LogLines();
+    const auto answer = std::ranges::find_if(lines, [&](const std::string& l) { return l.ends_with(off); });
+    ASSERT_NE(answer, lines.end()) << "the node did not answer Scan OFF as expected:\n" << node->Log();
+    for (auto line = answer + 1; line != lines.end(); ++line)
+        EXPECT_EQ(line->find(" out 55 "), std::string::npos) << "sent after the Scan OFF answer: " << *line;
+}
+
+TEST_F(Bus, ServicePanelListsTheNodesAnswer)
+{
+    ASSERT_TRUE(Start({}));
+    ASSERT_TRUE(Click("Debugme"));
+    ASSERT_TRUE(state.ServiceMode);
+    ASSERT_TRUE(Click("Auto"));
+    // Auto mode, stopped, no direction, not scanning.
+    const wire::Bytes answer = wire::MakeTelegram(1, 4, 253, {1, 0, 0, 0});
+    const QRegularExpression line(QStringLiteral("^\\d+->1-4-253-1-0-0-0-%1-True-True-True-$").arg(answer[8]),
+                                  QRegularExpression::MultilineOption);
+    ASSERT_TRUE(RunUntil([&] { return line.match(form->TelegramView->toPlainText()).hasMatch(); }))
+        << form->TelegramView->toPlainText().toStdString();
+    EXPECT_TRUE(Logged("out", answer)) << node->Log();
+    const std::string raw(answer.begin() + 1, answer.end());
+    EXPECT_TRUE(form->TxtReceive->toPlainText().contains(QString::fromLatin1(raw + TreatedMark + '\t')))
+        << form->TxtReceive->toPlainText().toStdString();
+    EXPECT_EQ(form->rCMD->text(), "253");
+}
+
+struct FloodCase {
+    const char* name;
+    std::vector<std::string> options;
+    std::uint32_t count;
+};
+
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+
+class Flood : public Bus, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(Flood, EveryTelegramArrivesOnceAndInOrder)
+{
+    const FloodCase& c = GetParam();
+    std::vector<std::string> options{"--flood", "100000", "--count", std::to_string(c.count), "--quiet"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    ASSERT_TRUE(Start(options));
+
+    std::vector<std::uint32_t> got;
+    bool allChecksumsOk = true;
+    const auto deadline = Clock::now() + Deadline;
+    while (got.size() < c.count && Clock::now() < deadline) {
+        for (const Telegram& t : Step().shown) {
+            got.push_back(Sequence(t));
+            allChecksumsOk = allChecksumsOk && t.ChecksumOk && t.Cmd == FloodCmd && t.Source == 4;
+        }
+    }
+    // Whatever still comes in now would be a telegram too many.
+    for (const auto until = Clock::now() + 100ms; Clock::now() < until;)
+        for (const Telegram& t : Step().shown)
+            got.push_back(Sequence(t));
+
+    std::vector<std::uint32_t> expected(c.count);
+    for (std::uint32_t i = 0; i < c.count; ++i)
+        expected[i] = i;
+    ASSERT_TRUE(got == expected) << FirstDifference(got, expected);
+    EXPECT_TRUE(allChecksumsOk);
+    const std::uint32_t last = c.count - 1;
+    EXPECT_EQ(Row(4), QStringList({QString::number(last >> 24), QString::number((last >> 16) & 0xFF),
+                                   QString::number((last >> 8) & 0xFF), QString::number(last & 0xFF)}));
+    EXPECT_TRUE(node->WaitForLine("ostrel-node: flood done, " + std::to_string(c.count) + " telegrams", 1s));
+    EXPECT_EQ(node->Terminate(), 0);
+    EXPECT_TRUE(Summary().starts_with("ostrel-node: telegrams in 0, out " + std::to_string(c.count) + ", "))
+        << Summary();
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, Flood,
+                         ::testing::Values(FloodCase{"AsFastAsThePtyTakes", {}, 5000},
+                                           FloodCase{"AtLineRate", {"--baud", "115200"}, 5000},
+                                           FloodCase{"WithNoise", {"--noise"}, 3000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The line as the node puts it there: its faults follow from the seed.
+std::vector<std::uint8_t> StrayLine(std::uint32_t count, std::uint32_t seed)
+{
+    node::LineWriter writer({.noise = false, .stray = true, .seed = seed});
+    std::vector<std::uint8_t> line;
+    for (std::uint32_t i = 0; i < count; ++i)
+        writer.Append(node::FloodTelegram(i, 1, 4, FloodCmd), line);
+    return line;
+}
+
+// Every start byte with the eight bytes after it, the way the bus frames.
+std::vector<std::string> Frames(const std::vector<std::uint8_t>& line)
+{
+    std::vector<std::string> frames;
+    std::size_t i = 0;
+    while (line.size() - i >= static_cast<std::size_t>(wire::TelegramLength)) {
+        if (line[i++] != wire::StartByte)
+            continue;
+        frames.emplace_back(line.begin() + static_cast<std::ptrdiff_t>(i),
+                            line.begin() + static_cast<std::ptrdiff_t>(i + wire::TelegramLength - 1));
+        i += wire::TelegramLength - 1;
+    }
+    return frames;
+}
+
+TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
+{
+    constexpr std::uint32_t count = 2000;
+    constexpr std::uint32_t seed = 7;
+    const std::vector<std::string> frames = Frames(StrayLine(count, seed));
+    std::vector<std::uint32_t> expected;
+    for (const std::string& f : frames) {
+        wire::Bytes t{wire::StartByte};
+        std::copy(f.begin(), f.end(), t.begin() + 1);
+        if (t[1] == 1 && wire::ChecksumHolds(t))
+            expected.push_back(node::FloodSequence(t));
+    }
+    ASSERT_LT(expected.size(), count) << "seed " << seed << " places no stray start byte";
+    ASSERT_GT(expected.size(), count * 3 / 4) << "seed " << seed << " hits too many telegrams to show recovery";
+
+    ASSERT_TRUE(Start({"--stray", "--seed", std::to_string(seed), "--flood", "100000", "--count",
+                       std::to_string(count), "--quiet"}));
+    ASSERT_TRUE(Click("Debugme"));
+    ASSERT_TRUE(state.ServiceMode);
+
+    // Dest 0x55, the telegram's own start byte; source 1 and command 4 are
+    // its destination and source; the flag words: checksum, for me, treated.
+    const QRegularExpression cut(QStringLiteral("^\\d+->85-1-4-%1-\\d+-\\d+-\\d+-\\d+-False-False-True-$").arg(FloodCmd),
+                                 QRegularExpression::MultilineOption);
+    std::vector<std::string> framed;
+    std::vector<std::uint32_t> got;
+    bool allChecksumsOk = true;
+    int passesShowingCut = 0;
+    const auto deadline = Clock::now() + Deadline;
+    while (framed.size() < frames.size() && Clock::now() < deadline) {
+        const Pass pass = Step();
+        framed.insert(framed.end(), pass.framed.begin(), pass.framed.end());
+        for (const Telegram& t : pass.shown) {
+            got.push_back(Sequence(t));
+            allChecksumsOk = allChecksumsOk && t.ChecksumOk;
+        }
+        if (cut.match(pass.telegramView).hasMatch())
+            ++passesShowingCut;
+    }
+
+    ASSERT_EQ(framed.size(), frames.size()) << "framed too few before the deadline";
+    for (std::size_t i = 0; i < frames.size(); ++i)
+        ASSERT_EQ(framed[i], frames[i]) << "frame " << i;
+    EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
+    EXPECT_TRUE(allChecksumsOk);
+    EXPECT_GT(passesShowingCut, 0) << "the service panel never showed a cut telegram";
+}
+
+TEST_F(Bus, UnpluggedNodeClosesThePortAndTheLoopGoesOn)
+{
+    ASSERT_TRUE(Start({"--unplug-after", "0.5", "--flood", "50", "--quiet"}));
+    ASSERT_TRUE(RunUntil([&] { return form->rCMD->text() == "20"; })) << "no flood telegram before the unplug";
+    ASSERT_TRUE(RunUntil([&] { return !serial.PortOpen(); })) << "the port stayed open after the unplug";
+    EXPECT_EQ(node->Wait(5s), 0);
+    EXPECT_TRUE(node->WaitForLine("ostrel-node: unplugged", 1s)) << node->Log();
+
+    // Passes on a closed port neither fail nor find anything.
+    const QString shown = form->rDb[3]->text();
+    RunFor(200ms);
+    EXPECT_FALSE(serial.PortOpen());
+    EXPECT_EQ(form->rDb[3]->text(), shown);
+    EXPECT_TRUE(boxes.warnings.isEmpty());
+    ASSERT_TRUE(Click("Auto"));
+    ASSERT_EQ(boxes.warnings.size(), 1);
+    EXPECT_TRUE(boxes.warnings[0].startsWith("Not sent: ")) << boxes.warnings[0].toStdString();
+}
+
+}  // namespace
+}  // namespace ostrel
