@@ -9,14 +9,11 @@ namespace {
 constexpr std::int32_t LastRecord = TelegramSlots - 1;
 
 // Goes on from the record chosen last; stops at the last record without
-// looking at its flag.
+// looking at its flag, also when the search starts there.
 Telegram& ChooseRecord(Declarations& state)
 {
-    while (!state.Telegrams[state.TelegramIndex].Treated) {
+    while (state.TelegramIndex < LastRecord && !state.Telegrams[state.TelegramIndex].Treated)
         ++state.TelegramIndex;
-        if (state.TelegramIndex == LastRecord)
-            break;
-    }
     return state.Telegrams[state.TelegramIndex];
 }
 

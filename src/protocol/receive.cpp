@@ -45,11 +45,8 @@ void TakeWaitingBytes(Declarations& state, SerialComponent& serial, const EventP
 bool ChooseSlot(Declarations& state)
 {
     state.StringIndex = 0;
-    while (state.TelegramStrings[state.StringIndex][MarkPosition] == Untreated) {
+    while (state.StringIndex < LastSlot && state.TelegramStrings[state.StringIndex][MarkPosition] == Untreated)
         ++state.StringIndex;
-        if (state.StringIndex == LastSlot)
-            break;
-    }
     return state.TelegramStrings[state.StringIndex][MarkPosition] != Untreated;
 }
 

@@ -92,6 +92,17 @@ TEST_F(Decoding, LastRecordIsOverwrittenWhenAllOthersWait)
     EXPECT_FALSE(state.Telegrams[20].ChecksumOk);
 }
 
+TEST_F(Decoding, SearchStartingAtTheLastRecordStaysThere)
+{
+    for (auto& record : state.Telegrams)
+        record.Treated = false;
+    Frame(0, ForFour);
+    Frame(1, ForFourBadSum);
+    DecodeTelegrams(state);
+    EXPECT_EQ(state.TelegramIndex, 20);
+    EXPECT_FALSE(state.Telegrams[20].ChecksumOk) << "the second slot overwrote the last record again";
+}
+
 TEST_F(Decoding, OwnAddressOutsideAByteMakesEveryTelegramForeign)
 {
     for (std::int32_t own : {260, -252}) {  // both equal 4 modulo 256
