@@ -23,7 +23,7 @@ QColor InactiveBorderColour()
 
 void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
-    box.setObjectName(QString::fromLatin1(design.name));
+    box.setObjectName(QString::fromStdString(design.name));
     box.setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
     box.setFont(ResolveFont(design.font));
     if (design.receivedValue) {
@@ -62,7 +62,7 @@ void Form1::BuildControls()
             box->setReadOnly(design.readOnly);
             continue;
         }
-        auto* box = new QLineEdit(QString::fromLatin1(design.text), this);
+        auto* box = new QLineEdit(QString::fromStdString(design.text), this);
         StyleBox(*box, design);
         box->setAlignment(design.alignment);
         box->setReadOnly(design.readOnly);
@@ -70,14 +70,14 @@ void Form1::BuildControls()
             box->setMaxLength(design.maxLength);
     }
     for (const ButtonDesign& design : Buttons()) {
-        auto* button = new QPushButton(QString::fromLatin1(design.caption), this);
-        button->setObjectName(QString::fromLatin1(design.name));
+        auto* button = new QPushButton(QString::fromStdString(design.caption), this);
+        button->setObjectName(QString::fromStdString(design.name));
         button->setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
         button->setFont(ResolveFont(ButtonFont));
     }
     for (const LabelDesign& design : Labels()) {
-        auto* label = new QLabel(QString::fromLatin1(design.caption), this);
-        label->setObjectName(QString::fromLatin1(design.name));
+        auto* label = new QLabel(QString::fromStdString(design.caption), this);
+        label->setObjectName(QString::fromStdString(design.name));
         label->setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
         label->setFont(ResolveFont(LabelFont));
         label->setAlignment(design.alignment);

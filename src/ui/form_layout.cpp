@@ -26,14 +26,6 @@ constexpr std::array<int, 4> GridColumns{840, 1320, 1800, 2280};
 constexpr std::array<int, 4> ReceivedColumns{3480, 3960, 4440, 4920};
 constexpr std::array<int, 4> RowButtonTops{3240, 3600, 3960, 4320};
 
-// Names of indexed controls must outlive the tables that point at them.
-const char* Keep(std::string name)
-{
-    static std::vector<std::unique_ptr<std::string>> names;
-    names.push_back(std::make_unique<std::string>(std::move(name)));
-    return names.back()->c_str();
-}
-
 std::vector<TextBoxDesign> BuildTextBoxes()
 {
     using K = BoxKind;
@@ -52,17 +44,17 @@ std::vector<TextBoxDesign> BuildTextBoxes()
     };
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
-        boxes.push_back({Keep("C" + n), "0", GridColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine,
+        boxes.push_back({"C" + n, "0", GridColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine,
                          false, false, 0});
-        boxes.push_back({Keep("rDb" + n), "---", ReceivedColumns[i], 1995, 495, 315, CourierBold, Centred,
+        boxes.push_back({"rDb" + n, "---", ReceivedColumns[i], 1995, 495, 315, CourierBold, Centred,
                          K::SingleLine, true, true, 0});
     }
     for (int i = 0; i < 4; ++i) {
         for (int row = 0; row < 16; ++row) {
             const std::string index = std::to_string(i + 1) + "(" + std::to_string(row) + ")";
-            boxes.push_back({Keep("T" + index), "0", GridColumns[i], TRowTops[row], 495, 285, CourierBold, Centred,
+            boxes.push_back({"T" + index, "0", GridColumns[i], TRowTops[row], 495, 285, CourierBold, Centred,
                              K::SingleLine, false, false, 0});
-            boxes.push_back({Keep("R" + index), "---", ReceivedColumns[i], 3240 + 360 * row, 495, 315, CourierBold,
+            boxes.push_back({"R" + index, "---", ReceivedColumns[i], 3240 + 360 * row, 495, 315, CourierBold,
                              Centred, K::SingleLine, true, true, 0});
         }
     }
@@ -81,8 +73,8 @@ std::vector<ButtonDesign> BuildButtons()
     };
     for (int r = 0; r < 4; ++r) {
         const std::string row = std::to_string(r) + "0";
-        buttons.push_back({Keep("TR" + row), Keep("T" + row), 240, RowButtonTops[r], 600, 285});
-        buttons.push_back({Keep("RE" + row), Keep("R" + row), 2880, RowButtonTops[r], 600, 285});
+        buttons.push_back({"TR" + row, "T" + row, 240, RowButtonTops[r], 600, 285});
+        buttons.push_back({"RE" + row, "R" + row, 2880, RowButtonTops[r], 600, 285});
     }
     return buttons;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <QFont>
 #include <QRect>
 #include <Qt>
@@ -26,8 +29,8 @@ QFont ResolveFont(const FontDesign& design);
 enum class BoxKind { SingleLine, MultiLine };
 
 struct TextBoxDesign {
-    const char* name;
-    const char* text;
+    std::string name;
+    std::string text;
     int left, top, width, height;
     FontDesign font;
     Qt::Alignment alignment;
@@ -38,8 +41,8 @@ struct TextBoxDesign {
 };
 
 struct ButtonDesign {
-    const char* name;
-    const char* caption;
+    std::string name;
+    std::string caption;
     int left, top, width, height;
 };
 
