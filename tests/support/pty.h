@@ -31,8 +31,10 @@ public:
         ::tcsetattr(master_, TCSANOW, &raw);
         ::fcntl(master_, F_SETFL, ::fcntl(master_, F_GETFL) | O_NONBLOCK);
         slavePath_ = name;
-        char tmpl[] = "/tmp/ostrel-test-XXXXXX";
-        folder_ = ::mkdtemp(tmpl);
+        std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data()))
+            throw std::runtime_error("mkdtemp failed");
+        folder_ = pattern;
         std::filesystem::create_symlink(slavePath_, folder_ / ("COM" + std::to_string(port)));
         std::filesystem::current_path(folder_);
     }
