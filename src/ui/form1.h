@@ -82,6 +82,9 @@ private:
     void PlaceOnScreen();
 
     Field Fixed(std::uint8_t value) const;
+    using ByteConversion = std::optional<std::uint8_t> (*)(const QString& text);
+
+    Field ByteField(QLineEdit* box, const QString& name, ByteConversion convert);
     Field StrictField(QLineEdit* box, const QString& name);
     Field LenientField(QLineEdit* box, const QString& name);
     void Send(const Field& cmd, const std::array<Field, 4>& data);

@@ -27,24 +27,24 @@ Form1::Field Form1::Fixed(std::uint8_t value) const
     return [value] { return std::optional<std::uint8_t>(value); };
 }
 
-Form1::Field Form1::StrictField(QLineEdit* box, const QString& name)
+Form1::Field Form1::ByteField(QLineEdit* box, const QString& name, ByteConversion convert)
 {
-    return [this, box, name]() -> std::optional<std::uint8_t> {
-        const std::optional<std::uint8_t> value = StrictByte(box->text());
+    return [this, box, name, convert]() -> std::optional<std::uint8_t> {
+        const std::optional<std::uint8_t> value = convert(box->text());
         if (!value)
             Refuse(NotAByte(name, box->text()));
         return value;
     };
 }
 
+Form1::Field Form1::StrictField(QLineEdit* box, const QString& name)
+{
+    return ByteField(box, name, [](const QString& text) { return StrictByte(text); });
+}
+
 Form1::Field Form1::LenientField(QLineEdit* box, const QString& name)
 {
-    return [this, box, name]() -> std::optional<std::uint8_t> {
-        const std::optional<std::uint8_t> value = LenientByte(box->text().toStdString());
-        if (!value)
-            Refuse(NotAByte(name, box->text()));
-        return value;
-    };
+    return ByteField(box, name, [](const QString& text) { return LenientByte(text.toStdString()); });
 }
 
 void Form1::Send(const Field& cmd, const std::array<Field, 4>& data)

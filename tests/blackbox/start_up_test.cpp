@@ -8,16 +8,23 @@
 namespace ostrel::blackbox {
 namespace {
 
-using StartUp = ConsoleOnX;
+class StartUp : public ConsoleOnX {
+protected:
+    // A failure at start-up: a box and no window, then the end after OK.
+    void ExpectBoxThenStatusOne()
+    {
+        const auto box = desktop_->WaitForWindow(BoxTitle);
+        ASSERT_TRUE(box) << "no message box";
+        EXPECT_FALSE(desktop_->HasWindow(MainTitle));
+        desktop_->PressReturn(*box);
+        EXPECT_EQ(console_->WaitForExit(5s), 1);
+    }
+};
 
 TEST_F(StartUp, WithoutConfigurationFileShowsABoxAndEndsWithStatusOne)
 {
     StartConsole();
-    const auto box = desktop_->WaitForWindow(BoxTitle);
-    ASSERT_TRUE(box) << "no message box";
-    EXPECT_FALSE(desktop_->HasWindow(MainTitle));
-    desktop_->PressReturn(*box);
-    EXPECT_EQ(console_->WaitForExit(5s), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxThenStatusOne());
 }
 
 TEST_F(StartUp, BadSettingsShowABoxAndEndWithStatusOne)
@@ -25,11 +32,7 @@ TEST_F(StartUp, BadSettingsShowABoxAndEndWithStatusOne)
     ASSERT_NO_FATAL_FAILURE(StartNode());
     WriteConfiguration("COM1 9600,X,8,1\r\n");
     StartConsole();
-    const auto box = desktop_->WaitForWindow(BoxTitle);
-    ASSERT_TRUE(box) << "no message box";
-    EXPECT_FALSE(desktop_->HasWindow(MainTitle));
-    desktop_->PressReturn(*box);
-    EXPECT_EQ(console_->WaitForExit(5s), 1);
+    ASSERT_NO_FATAL_FAILURE(ExpectBoxThenStatusOne());
     EXPECT_TRUE(node_log_.Telegrams("in").empty()) << node_log_.Text();
 }
 
