@@ -31,7 +31,7 @@ void CloseOnSignals(std::function<void()> action)
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
         action();
     });
-    struct sigaction handler {};
+    struct sigaction handler { };
     handler.sa_handler = WriteSignal;
     sigemptyset(&handler.sa_mask);
     handler.sa_flags = SA_RESTART;

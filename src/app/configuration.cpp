@@ -10,9 +10,9 @@ namespace ostrel {
 
 namespace {
 
-constexpr qsizetype SettingsStart = 5;   // position 6, counted from 1
+constexpr qsizetype SettingsStart = 5;  // position 6, counted from 1
 constexpr qsizetype SettingsLength = 20;
-constexpr qsizetype PortPosition = 3;    // position 4
+constexpr qsizetype PortPosition = 3;  // position 4
 
 // Lines written by a Linux editor are UTF-8; older files are often in a
 // single-byte code page, shown then byte for byte.
@@ -62,8 +62,7 @@ void ApplyConfigurationLine(Declarations& state, const QByteArray& line)
         state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
 }
 
-std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo,
-                                                      const QString& folder)
+std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder)
 {
     QFile file(QDir(folder).filePath(ConfigurationFileName));
     if (!file.open(QIODevice::ReadOnly))

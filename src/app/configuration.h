@@ -26,8 +26,7 @@ using EchoLine = std::function<void(const QString& line)>;
 
 // Reads "ostrel.INT" from the folder: "COM" lines set the port number and
 // settings, "GATE" lines the settings; every line but a comment is echoed.
-std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo,
-                                                      const QString& folder);
+std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder);
 
 // A line ends at CR, CR LF or LF; the end of the file ends the last line.
 std::vector<QByteArray> SplitLines(const QByteArray& content);

@@ -10,8 +10,8 @@
 
 namespace ostrel {
 
-std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes,
-                               const ProgramEnd& end, const QString& folder)
+std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
+                               const QString& folder)
 {
     std::unique_ptr<Form1> form;
     const auto window = [&]() -> Form1& {
@@ -22,8 +22,8 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
         return *form;
     };
 
-    const auto failure =
-        ReadConfiguration(state, [&](const QString& line) { window().AppendConfigurationLine(line); }, folder);
+    const auto failure = ReadConfiguration(
+        state, [&](const QString& line) { window().AppendConfigurationLine(line); }, folder);
     if (failure) {
         boxes.Error(ConfigurationFailureText(*failure));
         end(1);

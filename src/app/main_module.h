@@ -14,8 +14,8 @@ namespace ostrel {
 // Reads the configuration (the first echoed line creates and loads the
 // window, which opens the port), sets the start values and shows the
 // window. Null when the configuration could not be read; end was called.
-std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes,
-                               const ProgramEnd& end, const QString& folder);
+std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
+                               const QString& folder);
 
 // Receive, decode, show, and the service view while it is on.
 void RunPass(Declarations& state, SerialComponent& serial, Form1& form);

@@ -45,7 +45,8 @@ void DecodeTelegrams(Declarations& state)
             continue;
         Telegram& t = ChooseRecord(state);
         CopyBytes(slot, t);
-        t.ChecksumOk = wire::Checksum({wire::StartByte, t.Dest, t.Source, t.Cmd, t.Db1, t.Db2, t.Db3, t.Db4, 0}) == t.Chk;
+        t.ChecksumOk =
+            wire::Checksum({wire::StartByte, t.Dest, t.Source, t.Cmd, t.Db1, t.Db2, t.Db3, t.Db4, 0}) == t.Chk;
         t.ForMe = ForThisStation(state, t);
         t.Treated = !t.ForMe;
         slot[MarkPosition] = TreatedMark;

@@ -19,8 +19,8 @@ void AppendToRing(Declarations& state, const std::string& text)
         state.RxRing[state.RxWrite] = static_cast<std::uint8_t>(c);
     }
     // Equal indices mean a full ring, never an empty one.
-    state.RxAvail = state.RxWrite > state.RxRead ? state.RxWrite - state.RxRead
-                                                 : RingCells - state.RxRead + state.RxWrite;
+    state.RxAvail =
+        state.RxWrite > state.RxRead ? state.RxWrite - state.RxRead : RingCells - state.RxRead + state.RxWrite;
 }
 
 void TakeWaitingBytes(Declarations& state, SerialComponent& serial, const EventPump& pumpEvents)

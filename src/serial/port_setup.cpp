@@ -38,8 +38,8 @@ std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declaratio
         return std::nullopt;
     if (status.number == DeviceUnavailable)
         return StartupFailure{false, "No contact with COM-Port " + NumberToTextWithSignPlace(serial.CommPort())};
-    return StartupFailure{true, "Unexpected error #" + NumberToTextWithSignPlace(status.number) + " occured: "
-                                    + status.description};
+    return StartupFailure{
+        true, "Unexpected error #" + NumberToTextWithSignPlace(status.number) + " occured: " + status.description};
 }
 
 void ClosePort(SerialComponent& serial) { serial.setPortOpen(false); }

@@ -9,7 +9,7 @@
 namespace ostrel {
 
 struct StartupFailure {
-    bool fatal;            // false: a warning, start-up goes on; true: an error, then the program ends
+    bool fatal;  // false: a warning, start-up goes on; true: an error, then the program ends
     std::string message;
 };
 

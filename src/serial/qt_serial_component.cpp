@@ -47,10 +47,8 @@ bool MeansDeviceUnavailable(QSerialPort::SerialPortError error)
     switch (error) {
     case QSerialPort::DeviceNotFoundError:
     case QSerialPort::PermissionError:
-    case QSerialPort::UnsupportedOperationError:
-        return true;
-    default:
-        return false;
+    case QSerialPort::UnsupportedOperationError: return true;
+    default: return false;
     }
 }
 
@@ -105,10 +103,7 @@ SerialStatus QtSerialComponent::setInputLen(int length)
 }
 
 // The program polls InBufferCount, so a threshold has nothing to trigger.
-SerialStatus QtSerialComponent::setRThreshold(int threshold)
-{
-    return threshold < 0 ? InvalidValue() : SerialStatus{};
-}
+SerialStatus QtSerialComponent::setRThreshold(int threshold) { return threshold < 0 ? InvalidValue() : SerialStatus{}; }
 
 SerialStatus QtSerialComponent::setDTREnable(bool enable)
 {
@@ -135,10 +130,7 @@ SerialStatus QtSerialComponent::setPortOpen(bool open)
 
 bool QtSerialComponent::PortOpen() const { return port_.isOpen(); }
 
-int QtSerialComponent::InBufferCount()
-{
-    return port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : 0;
-}
+int QtSerialComponent::InBufferCount() { return port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : 0; }
 
 std::string QtSerialComponent::Input()
 {
@@ -238,10 +230,7 @@ SerialStatus QtSerialComponent::applyModemLines()
     return {};
 }
 
-SerialStatus QtSerialComponent::platformFailure(int number)
-{
-    return {number, port_.errorString().toStdString()};
-}
+SerialStatus QtSerialComponent::platformFailure(int number) { return {number, port_.errorString().toStdString()}; }
 
 // Once the device is gone QSerialPort reports a read error on every turn of
 // the event loop until the port is closed, which would keep a core busy.

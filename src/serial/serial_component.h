@@ -15,12 +15,12 @@ struct SerialStatus {
 };
 
 // Failure numbers the program relies on; the rest are the component's own.
-inline constexpr int DeviceUnavailable = 68;        // "Device unavailable"
-inline constexpr int InvalidPropertyValue = 380;    // "Invalid property value"
-inline constexpr int PortAlreadyOpen = 8005;        // "Port already open"
-inline constexpr int CommStateFailed = 8015;        // the line settings could not be applied
-inline constexpr int PortNotOpen = 8018;            // "Operation valid only when the port is open"
-inline constexpr int WriteFailed = 8020;            // the platform refused the bytes
+inline constexpr int DeviceUnavailable = 68;      // "Device unavailable"
+inline constexpr int InvalidPropertyValue = 380;  // "Invalid property value"
+inline constexpr int PortAlreadyOpen = 8005;      // "Port already open"
+inline constexpr int CommStateFailed = 8015;      // the line settings could not be applied
+inline constexpr int PortNotOpen = 8018;          // "Operation valid only when the port is open"
+inline constexpr int WriteFailed = 8020;          // the platform refused the bytes
 
 // The serial port as the program drives it: a handful of properties, read
 // and written by name. Text carries one byte per character.

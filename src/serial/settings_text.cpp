@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cctype>
+#include <charconv>
 
 namespace ostrel {
 
@@ -67,18 +67,25 @@ std::optional<QSerialPort::Parity> ParseParity(std::string_view field)
 
 std::optional<QSerialPort::DataBits> ParseDataBits(std::string_view field)
 {
-    if (field == "5") return QSerialPort::Data5;
-    if (field == "6") return QSerialPort::Data6;
-    if (field == "7") return QSerialPort::Data7;
-    if (field == "8") return QSerialPort::Data8;
+    if (field == "5")
+        return QSerialPort::Data5;
+    if (field == "6")
+        return QSerialPort::Data6;
+    if (field == "7")
+        return QSerialPort::Data7;
+    if (field == "8")
+        return QSerialPort::Data8;
     return std::nullopt;
 }
 
 std::optional<QSerialPort::StopBits> ParseStopBits(std::string_view field)
 {
-    if (field == "1") return QSerialPort::OneStop;
-    if (field == "1.5") return QSerialPort::OneAndHalfStop;
-    if (field == "2") return QSerialPort::TwoStop;
+    if (field == "1")
+        return QSerialPort::OneStop;
+    if (field == "1.5")
+        return QSerialPort::OneAndHalfStop;
+    if (field == "2")
+        return QSerialPort::TwoStop;
     return std::nullopt;
 }
 

@@ -33,11 +33,11 @@ struct Telegram {
     bool Treated = false;
 };
 
-inline constexpr int TelegramSlots = 21;          // slots and records 0 to 20
-inline constexpr int RingCells = 255;             // cells 1 to 255 of RxRing
+inline constexpr int TelegramSlots = 21;  // slots and records 0 to 20
+inline constexpr int RingCells = 255;     // cells 1 to 255 of RxRing
 inline constexpr char Untreated = 'U';
 inline constexpr char TreatedMark = 'T';
-inline constexpr int MarkPosition = 8;            // zero-based index of the state mark
+inline constexpr int MarkPosition = 8;  // zero-based index of the state mark
 
 // A slot that was never used: eight blanks and the treated mark.
 inline std::string BlankTelegramString() { return std::string(8, ' ') + TreatedMark; }

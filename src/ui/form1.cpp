@@ -16,10 +16,7 @@ namespace ostrel {
 
 namespace {
 
-QColor InactiveBorderColour()
-{
-    return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window);
-}
+QColor InactiveBorderColour() { return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window); }
 
 void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
@@ -108,16 +105,13 @@ void Form1::BuildControls()
 void Form1::ConnectHandlers()
 {
     const std::pair<const char*, void (Form1::*)()> clicks[] = {
-        {"Auto", &Form1::Auto_Click},         {"Manual", &Form1::Manual_Click},
-        {"Start", &Form1::Start_Click},       {"Stop", &Form1::Stop_Click},
-        {"Left", &Form1::Left_Click},         {"Right", &Form1::Right_Click},
-        {"Scan_on", &Form1::Scan_on_Click},   {"Scan_off", &Form1::Scan_off_Click},
-        {"RE00", &Form1::RE00_Click},         {"RE10", &Form1::RE10_Click},
-        {"RE20", &Form1::RE20_Click},         {"RE30", &Form1::RE30_Click},
-        {"TR00", &Form1::TR00_Click},         {"TR10", &Form1::TR10_Click},
-        {"TR20", &Form1::TR20_Click},         {"TR30", &Form1::TR30_Click},
-        {"CMDsend", &Form1::CMDsend_Click},   {"DataSend", &Form1::DataSend_Click},
-        {"More", &Form1::More_Click},         {"Debugme", &Form1::Debugme_Click},
+        {"Auto", &Form1::Auto_Click},       {"Manual", &Form1::Manual_Click},     {"Start", &Form1::Start_Click},
+        {"Stop", &Form1::Stop_Click},       {"Left", &Form1::Left_Click},         {"Right", &Form1::Right_Click},
+        {"Scan_on", &Form1::Scan_on_Click}, {"Scan_off", &Form1::Scan_off_Click}, {"RE00", &Form1::RE00_Click},
+        {"RE10", &Form1::RE10_Click},       {"RE20", &Form1::RE20_Click},         {"RE30", &Form1::RE30_Click},
+        {"TR00", &Form1::TR00_Click},       {"TR10", &Form1::TR10_Click},         {"TR20", &Form1::TR20_Click},
+        {"TR30", &Form1::TR30_Click},       {"CMDsend", &Form1::CMDsend_Click},   {"DataSend", &Form1::DataSend_Click},
+        {"More", &Form1::More_Click},       {"Debugme", &Form1::Debugme_Click},
     };
     for (const auto& [name, handler] : clicks)
         connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this, handler);
@@ -147,9 +141,7 @@ void Form1::PlaceOnScreen()
     if (!screen)
         return;
     const QSize size = screen->geometry().size();
-    const auto offset = [](double freeTwips, int parts) {
-        return static_cast<long>(RoundHalfEven(freeTwips)) / parts;
-    };
+    const auto offset = [](double freeTwips, int parts) { return static_cast<long>(RoundHalfEven(freeTwips)) / parts; };
     const long left = offset(double(size.width()) * TwipsPerPixel - width() * TwipsPerPixel, 4);
     const long top = offset(double(size.height()) * TwipsPerPixel - height() * TwipsPerPixel, 2);
     move(screen->geometry().topLeft() + QPoint(TwipsToPixels(left), TwipsToPixels(top)));

@@ -58,9 +58,9 @@ public:
     QLineEdit* TxtDAD;
     QLineEdit* TxtSAD;
     QLineEdit* Command;
-    std::array<QLineEdit*, 4> C;       // C1 … C4
+    std::array<QLineEdit*, 4> C;  // C1 … C4
     QLineEdit* rCMD;
-    std::array<QLineEdit*, 4> rDb;     // rDb1 … rDb4
+    std::array<QLineEdit*, 4> rDb;  // rDb1 … rDb4
     QLineEdit* Pointer;
     std::array<std::array<QLineEdit*, 16>, 4> T;  // T1 … T4, by row
     std::array<std::array<QLineEdit*, 16>, 4> R;  // R1 … R4, by row

@@ -44,18 +44,18 @@ std::vector<TextBoxDesign> BuildTextBoxes()
     };
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
-        boxes.push_back({"C" + n, "0", GridColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine,
-                         false, false, 0});
-        boxes.push_back({"rDb" + n, "---", ReceivedColumns[i], 1995, 495, 315, CourierBold, Centred,
-                         K::SingleLine, true, true, 0});
+        boxes.push_back(
+            {"C" + n, "0", GridColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine, false, false, 0});
+        boxes.push_back(
+            {"rDb" + n, "---", ReceivedColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine, true, true, 0});
     }
     for (int i = 0; i < 4; ++i) {
         for (int row = 0; row < 16; ++row) {
             const std::string index = std::to_string(i + 1) + "(" + std::to_string(row) + ")";
             boxes.push_back({"T" + index, "0", GridColumns[i], TRowTops[row], 495, 285, CourierBold, Centred,
                              K::SingleLine, false, false, 0});
-            boxes.push_back({"R" + index, "---", ReceivedColumns[i], 3240 + 360 * row, 495, 315, CourierBold,
-                             Centred, K::SingleLine, true, true, 0});
+            boxes.push_back({"R" + index, "---", ReceivedColumns[i], 3240 + 360 * row, 495, 315, CourierBold, Centred,
+                             K::SingleLine, true, true, 0});
         }
     }
     return boxes;
@@ -64,12 +64,12 @@ std::vector<TextBoxDesign> BuildTextBoxes()
 std::vector<ButtonDesign> BuildButtons()
 {
     std::vector<ButtonDesign> buttons{
-        {"Auto", "Auto", 1320, 720, 735, 375},          {"Manual", "Man", 1320, 1200, 735, 375},
-        {"Start", "Start", 2160, 720, 735, 375},        {"Stop", "Stop", 2160, 1200, 735, 375},
-        {"Left", "Left", 3000, 720, 735, 375},          {"Right", "Right", 3000, 1200, 735, 375},
-        {"Scan_on", "Scan ON", 4320, 720, 1095, 375},   {"Scan_off", "Scan OFF", 4320, 1200, 1095, 375},
-        {"Debugme", "Service", 4320, 240, 1095, 375},   {"CMDsend", "Command", 240, 2400, 2535, 375},
-        {"DataSend", "Send", 9360, 840, 1455, 375},     {"More", "+1", 9360, 1320, 1455, 375},
+        {"Auto", "Auto", 1320, 720, 735, 375},        {"Manual", "Man", 1320, 1200, 735, 375},
+        {"Start", "Start", 2160, 720, 735, 375},      {"Stop", "Stop", 2160, 1200, 735, 375},
+        {"Left", "Left", 3000, 720, 735, 375},        {"Right", "Right", 3000, 1200, 735, 375},
+        {"Scan_on", "Scan ON", 4320, 720, 1095, 375}, {"Scan_off", "Scan OFF", 4320, 1200, 1095, 375},
+        {"Debugme", "Service", 4320, 240, 1095, 375}, {"CMDsend", "Command", 240, 2400, 2535, 375},
+        {"DataSend", "Send", 9360, 840, 1455, 375},   {"More", "+1", 9360, 1320, 1455, 375},
     };
     for (int r = 0; r < 4; ++r) {
         const std::string row = std::to_string(r) + "0";

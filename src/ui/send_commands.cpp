@@ -9,8 +9,8 @@ namespace ostrel {
 
 namespace {
 
-constexpr std::uint8_t AutoCmd = 253, ManualCmd = 252, LeftCmd = 247, RightCmd = 246, StartCmd = 245,
-                       StopCmd = 244, ScanOnCmd = 255, ScanOffCmd = 254, RowRequestCmd = 16, RowWriteCmd = 144;
+constexpr std::uint8_t AutoCmd = 253, ManualCmd = 252, LeftCmd = 247, RightCmd = 246, StartCmd = 245, StopCmd = 244,
+                       ScanOnCmd = 255, ScanOffCmd = 254, RowRequestCmd = 16, RowWriteCmd = 144;
 
 const QString Destination = QStringLiteral("Destination");
 const QString DataByteValue = QStringLiteral("Data Byte Value");
@@ -76,8 +76,8 @@ void Form1::SendRow(int row)
 {
     const QString name = QStringLiteral("T%1 data byte %2").arg(row * 10, 2, 10, QLatin1Char('0'));
     Send(Fixed(static_cast<std::uint8_t>(RowWriteCmd + row)),
-         {StrictField(T[0][row], name.arg(1)), StrictField(T[1][row], name.arg(2)),
-          StrictField(T[2][row], name.arg(3)), StrictField(T[3][row], name.arg(4))});
+         {StrictField(T[0][row], name.arg(1)), StrictField(T[1][row], name.arg(2)), StrictField(T[2][row], name.arg(3)),
+          StrictField(T[3][row], name.arg(4))});
 }
 
 void Form1::Refuse(const QString& why) { boxes_.Warning(QStringLiteral("Not sent: ") + why); }
@@ -123,10 +123,7 @@ void Form1::CMDsend_Click()
           StrictField(C[3], name.arg(4))});
 }
 
-void Form1::DataSend_Click()
-{
-    Send(LenientField(TxtData, DataByteValue), {Fixed(0), Fixed(0), Fixed(0), Fixed(0)});
-}
+void Form1::DataSend_Click() { Send(LenientField(TxtData, DataByteValue), {Fixed(0), Fixed(0), Fixed(0), Fixed(0)}); }
 
 void Form1::More_Click()
 {

@@ -25,7 +25,8 @@ Result Read(const QByteArray& content)
     file.close();
     Declarations state;
     Result result;
-    result.failure = ReadConfiguration(state, [&](const QString& line) { result.echoed << line; }, folder.path());
+    result.failure = ReadConfiguration(
+        state, [&](const QString& line) { result.echoed << line; }, folder.path());
     result.port = state.ComPort;
     result.settings = state.ComSettings;
     return result;
@@ -42,16 +43,25 @@ TEST(Configuration, LinesSetPortAndSettingsAndAreEchoed)
     };
     const Case cases[] = {
         {"port line", "COM3:9600,N,8,1\r\n", 3, "9600,N,8,1", {"COM3:9600,N,8,1"}},
-        {"comments are skipped", "' a remark\r\nCOM2 19200,E,7,2\r\n'COM5 x\r\n", 2, "19200,E,7,2",
+        {"comments are skipped",
+         "' a remark\r\nCOM2 19200,E,7,2\r\n'COM5 x\r\n",
+         2,
+         "19200,E,7,2",
          {"COM2 19200,E,7,2"}},
         {"COM3 alone", "COM3", 3, "", {"COM3"}},
         {"COMMENT is a port line", "COMMENT\r\n", 0, "NT", {"COMMENT"}},
         {"COM12 is port 1", "COM12,9600,N,8,1", 1, ",9600,N,8,1", {"COM12,9600,N,8,1"}},
-        {"settings cut at twenty", "COM1 115200,N,8,1        tail", 1, "115200,N,8,1        ",
+        {"settings cut at twenty",
+         "COM1 115200,N,8,1        tail",
+         1,
+         "115200,N,8,1        ",
          {"COM1 115200,N,8,1        tail"}},
         {"lower-case com is no port line", "com4 9600,N,8,1", 0, "", {"com4 9600,N,8,1"}},
         {"GATE sets settings only", "GATE 4800,O,8,1\r\nCOM6", 6, "", {"GATE 4800,O,8,1", "COM6"}},
-        {"later lines overwrite", "COM1 9600,N,8,1\r\nGATE 2400,N,8,2", 1, "2400,N,8,2",
+        {"later lines overwrite",
+         "COM1 9600,N,8,1\r\nGATE 2400,N,8,2",
+         1,
+         "2400,N,8,2",
          {"COM1 9600,N,8,1", "GATE 2400,N,8,2"}},
         {"empty line is echoed", "\r\nCOM1", 1, "", {"", "COM1"}},
         {"blank before apostrophe is no comment", " 'COM7", 0, "", {" 'COM7"}},
@@ -107,7 +117,8 @@ TEST(Configuration, MissingFileNamesFileFolderAndReason)
     QTemporaryDir folder;
     Declarations state;
     int echoes = 0;
-    const auto failure = ReadConfiguration(state, [&](const QString&) { ++echoes; }, folder.path());
+    const auto failure = ReadConfiguration(
+        state, [&](const QString&) { ++echoes; }, folder.path());
     ASSERT_TRUE(failure);
     EXPECT_EQ(echoes, 0);
     const QString text = ConfigurationFailureText(*failure);
@@ -121,7 +132,8 @@ TEST(Configuration, FolderInsteadOfFileIsAFailure)
     QTemporaryDir folder;
     QDir(folder.path()).mkdir("ostrel.INT");
     Declarations state;
-    EXPECT_TRUE(ReadConfiguration(state, [](const QString&) {}, folder.path()));
+    EXPECT_TRUE(ReadConfiguration(
+        state, [](const QString&) {}, folder.path()));
 }
 
 }  // namespace

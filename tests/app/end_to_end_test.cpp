@@ -24,7 +24,8 @@ protected:
     EndToEnd()
     {
         pty.WriteConfiguration("' test bench\r\nCOM1 115200,N,8,1\r\n");
-        form = StartUp(state, serial, boxes, [](int) {}, QString::fromStdString(pty.folder().string()));
+        form = StartUp(
+            state, serial, boxes, [](int) {}, QString::fromStdString(pty.folder().string()));
     }
 
     // Runs loop passes, feeding the bytes to the line as fast as it takes

@@ -49,7 +49,8 @@ protected:
             file.write(*content);
         }
         serial.open = false;
-        return StartUp(state, serial, boxes, [this](int status) { ends.push_back(status); }, folder.path());
+        return StartUp(
+            state, serial, boxes, [this](int status) { ends.push_back(status); }, folder.path());
     }
 
     QTemporaryDir folder;

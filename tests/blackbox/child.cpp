@@ -32,10 +32,7 @@ std::vector<char*> Pointers(const std::vector<std::string>& strings)
     return pointers;
 }
 
-int StatusOf(int wait)
-{
-    return WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-}
+int StatusOf(int wait) { return WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait); }
 
 class FileActions {
 public:
@@ -186,8 +183,7 @@ Outcome Run(const std::vector<std::string>& argv, const Environment& environment
     if (late)
         ::kill(pid, SIGKILL);
     int wait = 0;
-    while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) { }
     if (!late)
         outcome.status = StatusOf(wait);
     return outcome;

@@ -54,7 +54,6 @@ struct Outcome {
 };
 
 // Runs a short command to its end, killed if it outlasts the limit.
-Outcome Run(const std::vector<std::string>& argv, const Environment& environment,
-            std::chrono::milliseconds limit);
+Outcome Run(const std::vector<std::string>& argv, const Environment& environment, std::chrono::milliseconds limit);
 
 }  // namespace ostrel::blackbox

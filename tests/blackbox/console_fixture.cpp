@@ -91,7 +91,7 @@ bool NodeLog::WaitFor(const std::string& direction, const std::string& telegram,
 }
 
 std::vector<std::string> NodeLog::WaitForCount(const std::string& direction, std::size_t count,
-                                              std::chrono::milliseconds limit) const
+                                               std::chrono::milliseconds limit) const
 {
     const auto deadline = Clock::now() + limit;
     while (true) {
@@ -118,7 +118,7 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-ConsoleOnX::ConsoleOnX() : node_log_(folder_.path() / "node.log") {}
+ConsoleOnX::ConsoleOnX() : node_log_(folder_.path() / "node.log") { }
 
 void ConsoleOnX::SetUp()
 {
@@ -149,8 +149,8 @@ void ConsoleOnX::TearDown()
 
 void ConsoleOnX::StartNode()
 {
-    node_.emplace(Launch{{OSTREL_NODE_PATH, "--link", "./COM1"}, EnvironmentWith({}), folder_.path(),
-                         folder_.path() / "node.log"});
+    node_.emplace(Launch{
+        {OSTREL_NODE_PATH, "--link", "./COM1"}, EnvironmentWith({}), folder_.path(), folder_.path() / "node.log"});
     const auto deadline = Clock::now() + 5s;
     while (node_log_.Text().find("ostrel-node: node 4 on ./COM1") == std::string::npos) {
         ASSERT_TRUE(node_->Running()) << "the node ended: " << node_log_.Text();

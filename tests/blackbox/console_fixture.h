@@ -62,11 +62,10 @@ std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t comman
 // received, "out" for those it sent.
 class NodeLog {
 public:
-    explicit NodeLog(std::filesystem::path file) : file_(std::move(file)) {}
+    explicit NodeLog(std::filesystem::path file) : file_(std::move(file)) { }
 
     std::vector<std::string> Telegrams(const std::string& direction) const;
-    bool WaitFor(const std::string& direction, const std::string& telegram,
-                 std::chrono::milliseconds limit = 5s) const;
+    bool WaitFor(const std::string& direction, const std::string& telegram, std::chrono::milliseconds limit = 5s) const;
     // The telegrams once there are at least count of them, or at the limit.
     std::vector<std::string> WaitForCount(const std::string& direction, std::size_t count,
                                           std::chrono::milliseconds limit = 5s) const;

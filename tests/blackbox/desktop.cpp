@@ -91,7 +91,7 @@ std::string XServer::Start(const std::filesystem::path& log)
     return {};
 }
 
-Desktop::Desktop(const std::string& display) : environment_(EnvironmentWith({"DISPLAY=" + display})) {}
+Desktop::Desktop(const std::string& display) : environment_(EnvironmentWith({"DISPLAY=" + display})) { }
 
 Outcome Desktop::Xdotool(const std::vector<std::string>& arguments, std::chrono::milliseconds limit)
 {
@@ -157,8 +157,8 @@ void Desktop::Click(const std::string& window, int x, int y)
 // before the keys go out.
 void Desktop::TypeInto(const std::string& window, int x, int y, const std::string& text)
 {
-    MustXdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1",
-                 "windowfocus", "--sync", window, "key", "ctrl+a", "type", text});
+    MustXdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1", "windowfocus",
+                 "--sync", window, "key", "ctrl+a", "type", text});
 }
 
 void Desktop::PressReturn(const std::string& window)

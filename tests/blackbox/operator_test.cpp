@@ -30,9 +30,9 @@ TEST_F(Operating, EachButtonSendsItsCommand)
         Control button;
         std::uint8_t command;
     } cases[] = {
-        {Manual, 252},        {Start, 245},         {Stop, 244},          {Left, 247},
-        {Right, 246},         {RequestRow(0), 16},  {RequestRow(1), 17},  {RequestRow(2), 18},
-        {RequestRow(3), 19},  {ScanOn, 255},        {ScanOff, 254},
+        {Manual, 252},       {Start, 245},        {Stop, 244},         {Left, 247},
+        {Right, 246},        {RequestRow(0), 16}, {RequestRow(1), 17}, {RequestRow(2), 18},
+        {RequestRow(3), 19}, {ScanOn, 255},       {ScanOff, 254},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.button.name) + " for command " + std::to_string(c.command));

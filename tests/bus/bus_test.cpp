@@ -64,8 +64,8 @@ std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::ve
 {
     for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i)
         if (got[i] != expected[i])
-            return "at " + std::to_string(i) + " got " + std::to_string(got[i]) + ", expected " +
-                   std::to_string(expected[i]);
+            return "at " + std::to_string(i) + " got " + std::to_string(got[i]) + ", expected "
+                + std::to_string(expected[i]);
     return "got " + std::to_string(got.size()) + " sequence numbers, expected " + std::to_string(expected.size());
 }
 
@@ -121,10 +121,11 @@ protected:
         if (!node->Started())
             return ::testing::AssertionFailure() << "ostrel-node could not be started";
         if (!node->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
-            return ::testing::AssertionFailure() << "no ready line from ostrel-node; stdout: " << node->Log()
-                                                 << " stderr: " << node->Errors();
+            return ::testing::AssertionFailure()
+                << "no ready line from ostrel-node; stdout: " << node->Log() << " stderr: " << node->Errors();
         std::ofstream(folder.path() / "ostrel.INT", std::ios::binary) << "' bus bench\r\nCOM1 115200,N,8,1\r\n";
-        form = StartUp(state, serial, boxes, [](int) {}, QString::fromStdString(folder.path().string()));
+        form = StartUp(
+            state, serial, boxes, [](int) {}, QString::fromStdString(folder.path().string()));
         if (!form)
             return ::testing::AssertionFailure() << "StartUp failed: " << boxes.errors.join("; ").toStdString();
         if (!serial.PortOpen())
@@ -310,7 +311,7 @@ struct FloodCase {
 
 void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
 
-class Flood : public Bus, public ::testing::WithParamInterface<FloodCase> {};
+class Flood : public Bus, public ::testing::WithParamInterface<FloodCase> { };
 
 TEST_P(Flood, EveryTelegramArrivesOnceAndInOrder)
 {
@@ -339,8 +340,9 @@ TEST_P(Flood, EveryTelegramArrivesOnceAndInOrder)
     ASSERT_TRUE(got == expected) << FirstDifference(got, expected);
     EXPECT_TRUE(allChecksumsOk);
     const std::uint32_t last = c.count - 1;
-    EXPECT_EQ(Row(4), QStringList({QString::number(last >> 24), QString::number((last >> 16) & 0xFF),
-                                   QString::number((last >> 8) & 0xFF), QString::number(last & 0xFF)}));
+    EXPECT_EQ(Row(4),
+              QStringList({QString::number(last >> 24), QString::number((last >> 16) & 0xFF),
+                           QString::number((last >> 8) & 0xFF), QString::number(last & 0xFF)}));
     EXPECT_TRUE(node->WaitForLine("ostrel-node: flood done, " + std::to_string(c.count) + " telegrams", 1s));
     EXPECT_EQ(node->Terminate(), 0);
     EXPECT_TRUE(Summary().starts_with("ostrel-node: telegrams in 0, out " + std::to_string(c.count) + ", "))
@@ -393,15 +395,16 @@ TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
     ASSERT_LT(expected.size(), count) << "seed " << seed << " places no stray start byte";
     ASSERT_GT(expected.size(), count * 3 / 4) << "seed " << seed << " hits too many telegrams to show recovery";
 
-    ASSERT_TRUE(Start({"--stray", "--seed", std::to_string(seed), "--flood", "100000", "--count",
-                       std::to_string(count), "--quiet"}));
+    ASSERT_TRUE(Start(
+        {"--stray", "--seed", std::to_string(seed), "--flood", "100000", "--count", std::to_string(count), "--quiet"}));
     ASSERT_TRUE(Click("Debugme"));
     ASSERT_TRUE(state.ServiceMode);
 
     // Dest 0x55, the telegram's own start byte; source 1 and command 4 are
     // its destination and source; the flag words: checksum, for me, treated.
-    const QRegularExpression cut(QStringLiteral("^\\d+->85-1-4-%1-\\d+-\\d+-\\d+-\\d+-False-False-True-$").arg(FloodCmd),
-                                 QRegularExpression::MultilineOption);
+    const QRegularExpression cut(
+        QStringLiteral("^\\d+->85-1-4-%1-\\d+-\\d+-\\d+-\\d+-False-False-True-$").arg(FloodCmd),
+        QRegularExpression::MultilineOption);
     std::vector<std::string> framed;
     std::vector<std::uint32_t> got;
     bool allChecksumsOk = true;

@@ -104,7 +104,7 @@ struct Resync {
 
 void PrintTo(const Resync& c, std::ostream* os) { *os << c.name; }
 
-class NodeFramerResync : public ::testing::TestWithParam<Resync> {};
+class NodeFramerResync : public ::testing::TestWithParam<Resync> { };
 
 // A bad window only costs its start byte; the telegram behind it survives.
 TEST_P(NodeFramerResync, CountsBadAndFindsTheTelegramBehind)
@@ -137,20 +137,19 @@ Stream Corrupted(const wire::Bytes& t, int at)
     return s << RowWrite;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, NodeFramerResync,
-    ::testing::Values(
-        // A cut-off telegram: its start byte pulls the real one's first
-        // bytes into a bad window.
-        Resync{"TruncatedStartBeforeTelegram", Concat({0x55, 0xAA, 0xBB}, RowWrite), 1, 2},
-        Resync{"ChecksumBroken", Corrupted(RowWrite, 8), 1, 8},
-        Resync{"DataBroken", Corrupted(RowWrite, 5), 1, 8},
-        // The 0x55 inside the bad window is no start either: two bad windows,
-        // then the real one.
-        Resync{"FalseStartInsideBadWindow", Concat({0x55, 0x01, 0x02, 0x55, 0x03, 0x04, 0x05, 0x06, 0x08}, RowWrite),
-               2, 7},
-        Resync{"StrayStartRightBefore", Concat({0x55}, RowWrite), 1, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, NodeFramerResync,
+                         ::testing::Values(
+                             // A cut-off telegram: its start byte pulls the real one's first
+                             // bytes into a bad window.
+                             Resync{"TruncatedStartBeforeTelegram", Concat({0x55, 0xAA, 0xBB}, RowWrite), 1, 2},
+                             Resync{"ChecksumBroken", Corrupted(RowWrite, 8), 1, 8},
+                             Resync{"DataBroken", Corrupted(RowWrite, 5), 1, 8},
+                             // The 0x55 inside the bad window is no start either: two bad windows,
+                             // then the real one.
+                             Resync{"FalseStartInsideBadWindow",
+                                    Concat({0x55, 0x01, 0x02, 0x55, 0x03, 0x04, 0x05, 0x06, 0x08}, RowWrite), 2, 7},
+                             Resync{"StrayStartRightBefore", Concat({0x55}, RowWrite), 1, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NodeFramer, NoiseIsNotBad)
 {

@@ -45,7 +45,9 @@ TEST(NodeOptions, EachOptionSetsItsField)
         {{"--link=here"}, [](const Options& o) { return o.link == "here"; }},
         {{"--address", "7"}, [](const Options& o) { return o.addresses == std::vector<std::uint8_t>{7}; }},
         {{"--address", "7,0", "--address=255"},
-         [](const Options& o) { return o.addresses == std::vector<std::uint8_t>{7, 0, 255}; }},
+         [](const Options& o) {
+             return o.addresses == std::vector<std::uint8_t>{7, 0, 255};
+         }},
         {{"--to", "0"}, [](const Options& o) { return o.to == 0; }},
         {{"--seconds", "2.5"}, [](const Options& o) { return o.seconds == 2.5; }},
         {{"--seconds", "3"}, [](const Options& o) { return o.seconds == 3.0; }},
@@ -114,9 +116,9 @@ TEST(NodeOptions, BadArgumentsAreNamed)
 TEST(NodeOptions, HelpNamesEveryOption)
 {
     const auto help = HelpText();
-    for (const char* option : {"--link", "--address", "--to", "--seconds", "--scan-rate", "--flood ", "--count",
-                               "--flood-cmd", "--noise", "--stray", "--seed", "--baud", "--unplug-after", "--quiet",
-                               "--help", "Exit status"})
+    for (const char* option :
+         {"--link", "--address", "--to", "--seconds", "--scan-rate", "--flood ", "--count", "--flood-cmd", "--noise",
+          "--stray", "--seed", "--baud", "--unplug-after", "--quiet", "--help", "Exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

@@ -142,8 +142,7 @@ public:
             std::this_thread::sleep_for(5ms);
         }
         pid_ = -1;
-        while (Line(Clock::now() + 1s)) {
-        }
+        while (Line(Clock::now() + 1s)) { }
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
@@ -235,7 +234,7 @@ std::string Logged(Way way, const wire::Bytes& t) { return TelegramLine(0, way, 
 
 bool Gone(const fs::path& p)
 {
-    struct stat st{};
+    struct stat st { };
     return lstat(p.c_str(), &st) != 0 && errno == ENOENT;
 }
 
@@ -292,7 +291,7 @@ struct Refusal {
 
 void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
 
-class NodeProcessRefuses : public ::testing::TestWithParam<Refusal> {};
+class NodeProcessRefuses : public ::testing::TestWithParam<Refusal> { };
 
 TEST_P(NodeProcessRefuses, WithAMessageAndItsStatus)
 {
@@ -331,7 +330,7 @@ struct Flood {
 
 void PrintTo(const Flood& c, std::ostream* os) { *os << c.name; }
 
-class NodeProcessFlood : public ::testing::TestWithParam<Flood> {};
+class NodeProcessFlood : public ::testing::TestWithParam<Flood> { };
 
 // As fast as the pseudo-terminal takes it, through a noisy line: not one
 // telegram may be lost, doubled or reordered.
@@ -340,8 +339,8 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
     constexpr std::uint32_t Count = 2000;
     TempDir dir;
     const auto link = dir.path / "COM1";
-    std::vector<std::string> args{"--link", link.string(), "--flood", "100000", "--count", std::to_string(Count),
-                                  "--quiet", "--seed", "3"};
+    std::vector<std::string> args{"--link",  link.string(), "--flood", "100000", "--count", std::to_string(Count),
+                                  "--quiet", "--seed",      "3"};
     args.insert(args.end(), GetParam().faults.begin(), GetParam().faults.end());
     Child node(args);
     ASSERT_TRUE(node.Started());

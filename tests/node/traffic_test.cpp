@@ -71,7 +71,7 @@ struct Faulty {
 
 void PrintTo(const Faulty& c, std::ostream* os) { *os << c.name; }
 
-class NodeLineFaults : public ::testing::TestWithParam<Faulty> {};
+class NodeLineFaults : public ::testing::TestWithParam<Faulty> { };
 
 // Whatever the faults, a receiver that frames as the bus demands gets every
 // telegram, once, in order.

@@ -156,8 +156,8 @@ TEST(FramingBurst, EveryTelegramIsFramedOnceInOrderNoneMixed)
     FakeSerial serial;
     constexpr int count = 1060;
     for (int i = 0; i < count; ++i) {
-        serial.pending += Telegram(1, 4, 0x14, {0x55, static_cast<std::uint8_t>(i >> 8),
-                                                static_cast<std::uint8_t>(i), 0x55});
+        serial.pending +=
+            Telegram(1, 4, 0x14, {0x55, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0x55});
         if (i % 2)
             serial.pending += Bytes({0xAA});
     }

@@ -17,7 +17,6 @@ int main(int argc, char** argv)
     serial.setCommPort(static_cast<std::int16_t>(std::atoi(argv[1])));
     const ostrel::SerialStatus status = serial.setPortOpen(true);
     std::cout << (status.ok() ? std::string("open") : "failed " + std::to_string(status.number)) << std::endl;
-    for (std::string line; std::getline(std::cin, line);) {
-    }
+    for (std::string line; std::getline(std::cin, line);) { }
     return status.ok() ? 0 : 1;
 }

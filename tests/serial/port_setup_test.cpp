@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "printers.h"
 #include "line_speed.h"
+#include "printers.h"
 #include "pseudo_terminal.h"
 #include "serial/port_setup.h"
 #include "serial/qt_serial_component.h"
@@ -52,8 +52,8 @@ Declarations StateFor(std::int32_t port, std::string settings)
 }
 
 const std::vector<std::string> AllWrites = {
-    "CommPort=3", "Settings=19200,E,7,2", "Handshaking=0", "InputLen=0",
-    "RThreshold=1", "DTREnable=0", "RTSEnable=0", "PortOpen=1",
+    "CommPort=3",   "Settings=19200,E,7,2", "Handshaking=0", "InputLen=0",
+    "RThreshold=1", "DTREnable=0",          "RTSEnable=0",   "PortOpen=1",
 };
 
 TEST(OpenPortSequence, WritesEveryPropertyInOrderThenOpens)
@@ -99,7 +99,7 @@ struct LineCase {
     const char* settings;
     speed_t speedCode;
     unsigned long baudRate;
-    tcflag_t parityKind;   // PARODD and CMSPAR
+    tcflag_t parityKind;  // PARODD and CMSPAR
     bool twoStopBits;
 };
 
@@ -109,12 +109,9 @@ struct LineCase {
 TEST(PortSetupOnFreshPty, TheLineTakesTheConfiguredSettings)
 {
     const LineCase cases[] = {
-        {"19200,E,7,2", B19200, 19200, 0, true},
-        {"9600,O,8,1", B9600, 9600, PARODD, false},
-        {"115200,N,8,1", B115200, 115200, 0, false},
-        {"4800,m,6,2", B4800, 4800, PARODD | CMSPAR, true},
-        {"2400,S,5,1", B2400, 2400, CMSPAR, false},
-        {"250000,N,8,1", testing::CustomSpeedCode(), 250000, 0, false},
+        {"19200,E,7,2", B19200, 19200, 0, true},     {"9600,O,8,1", B9600, 9600, PARODD, false},
+        {"115200,N,8,1", B115200, 115200, 0, false}, {"4800,m,6,2", B4800, 4800, PARODD | CMSPAR, true},
+        {"2400,S,5,1", B2400, 2400, CMSPAR, false},  {"250000,N,8,1", testing::CustomSpeedCode(), 250000, 0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
@@ -158,11 +155,8 @@ TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumber)
     dir.link("COM6", "/dev/null");
 
     const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "No contact with COM-Port  0"},
-        {3, "No contact with COM-Port  3"},
-        {4, "No contact with COM-Port  4"},
-        {5, "No contact with COM-Port  5"},
-        {6, "No contact with COM-Port  6"},
+        {0, "No contact with COM-Port  0"}, {3, "No contact with COM-Port  3"}, {4, "No contact with COM-Port  4"},
+        {5, "No contact with COM-Port  5"}, {6, "No contact with COM-Port  6"},
     };
     for (const auto& [port, message] : cases) {
         SCOPED_TRACE(message);

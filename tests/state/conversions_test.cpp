@@ -135,20 +135,13 @@ TEST(LenientNumberTest, LongTextsAreReadWithoutFailure)
 TEST(RoundHalfEvenTest, HalvesGoToEvenNeighbour)
 {
     const std::vector<std::pair<double, double>> cases = {
-        {2.5, 2},
-        {3.5, 4},
-        {-2.5, -2},
-        {-3.5, -4},
-        {0.5, 0},
-        {1.5, 2},
-        {2.4, 2},
-        {2.6, 3},
-        {-2.6, -3},
-        {0.49999999999999994, 0},
-        {-0.4, 0},
-        {4503599627370497.0, 4503599627370497.0},
-        {1e300, 1e300},
-        {Inf, Inf},
+        {2.5, 2},       {3.5, 4},
+        {-2.5, -2},     {-3.5, -4},
+        {0.5, 0},       {1.5, 2},
+        {2.4, 2},       {2.6, 3},
+        {-2.6, -3},     {0.49999999999999994, 0},
+        {-0.4, 0},      {4503599627370497.0, 4503599627370497.0},
+        {1e300, 1e300}, {Inf, Inf},
         {-Inf, -Inf},
     };
     for (const auto& [value, expected] : cases) {

@@ -53,11 +53,10 @@ TEST_F(SendButtons, EachButtonSendsItsCommandWithTheStartTexts)
         const char* button;
         std::uint8_t cmd;
     };
-    const Case cases[] = {{"Auto", 0xFD},     {"Manual", 0xFC},   {"Start", 0xF5}, {"Stop", 0xF4},
-                          {"Left", 0xF7},     {"Right", 0xF6},    {"Scan_on", 0xFF}, {"Scan_off", 0xFE},
-                          {"RE00", 0x10},     {"RE10", 0x11},     {"RE20", 0x12},  {"RE30", 0x13},
-                          {"TR00", 0x90},     {"TR10", 0x91},     {"TR20", 0x92},  {"TR30", 0x93},
-                          {"CMDsend", 0x80},  {"DataSend", 0x00}};
+    const Case cases[] = {{"Auto", 0xFD},  {"Manual", 0xFC},  {"Start", 0xF5},    {"Stop", 0xF4}, {"Left", 0xF7},
+                          {"Right", 0xF6}, {"Scan_on", 0xFF}, {"Scan_off", 0xFE}, {"RE00", 0x10}, {"RE10", 0x11},
+                          {"RE20", 0x12},  {"RE30", 0x13},    {"TR00", 0x90},     {"TR10", 0x91}, {"TR20", 0x92},
+                          {"TR30", 0x93},  {"CMDsend", 0x80}, {"DataSend", 0x00}};
     for (const Case& c : cases)
         EXPECT_EQ(Sent(c.button), Telegram(4, 1, c.cmd)) << c.button;
     EXPECT_EQ(Telegram(4, 1, 0xFD), std::string("\x55\x04\x01\xFD\0\0\0\0\xAD", 9));

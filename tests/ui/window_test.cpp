@@ -18,7 +18,7 @@ QRect Twips(int left, int top, int width, int height) { return {left / 15, top /
 
 class Window : public ::testing::Test {
 protected:
-    Window() : form(state, serial, boxes, [](int) {}) {}
+    Window() : form(state, serial, boxes, [](int) {}) { }
 
     template <typename T>
     T* Control(const QString& name)
@@ -50,9 +50,9 @@ TEST_F(Window, ButtonsHaveTheirCaptionsAndPlaces)
         QRect place;
     };
     const Case cases[] = {
-        {"Auto", "Auto", Twips(1320, 720, 735, 375)},       {"Manual", "Man", Twips(1320, 1200, 735, 375)},
-        {"Start", "Start", Twips(2160, 720, 735, 375)},     {"Stop", "Stop", Twips(2160, 1200, 735, 375)},
-        {"Left", "Left", Twips(3000, 720, 735, 375)},       {"Right", "Right", Twips(3000, 1200, 735, 375)},
+        {"Auto", "Auto", Twips(1320, 720, 735, 375)},        {"Manual", "Man", Twips(1320, 1200, 735, 375)},
+        {"Start", "Start", Twips(2160, 720, 735, 375)},      {"Stop", "Stop", Twips(2160, 1200, 735, 375)},
+        {"Left", "Left", Twips(3000, 720, 735, 375)},        {"Right", "Right", Twips(3000, 1200, 735, 375)},
         {"Scan_on", "Scan ON", Twips(4320, 720, 1095, 375)}, {"Scan_off", "Scan OFF", Twips(4320, 1200, 1095, 375)},
         {"Debugme", "Service", Twips(4320, 240, 1095, 375)}, {"CMDsend", "Command", Twips(240, 2400, 2535, 375)},
         {"TR00", "T00", Twips(240, 3240, 600, 285)},         {"TR30", "T30", Twips(240, 4320, 600, 285)},
@@ -125,8 +125,7 @@ TEST_F(Window, TextBoxesStartWithTheirTextsAndProperties)
 
 TEST_F(Window, TRowsStandInTheirDesignOrder)
 {
-    const int tops[] = {3240, 3600, 3960, 4320, 5760, 5400, 5040, 4680,
-                        7200, 6840, 6120, 6480, 7560, 7920, 8280, 8640};
+    const int tops[] = {3240, 3600, 3960, 4320, 5760, 5400, 5040, 4680, 7200, 6840, 6120, 6480, 7560, 7920, 8280, 8640};
     for (int row = 0; row < 16; ++row) {
         EXPECT_EQ(form.T[0][row]->y(), tops[row] / 15) << row;
         EXPECT_EQ(form.R[3][row]->y(), (3240 + 360 * row) / 15) << row;
@@ -178,8 +177,8 @@ TEST_F(Window, SourceBoxRefusesAFourthCharacter)
 TEST_F(Window, ServiceButtonShowsAndHidesTheServicePanel)
 {
     form.show();
-    const char* servicePanel[] = {"TxtReceive", "TelegramView", "Text1", "TxtData", "DataSend", "More",
-                                  "Untreat(0)", "Untreat(1)", "Label5", "Label6", "Label4", "Label3(0)"};
+    const char* servicePanel[] = {"TxtReceive", "TelegramView", "Text1",  "TxtData", "DataSend", "More",
+                                  "Untreat(0)", "Untreat(1)",   "Label5", "Label6",  "Label4",   "Label3(0)"};
     const auto visibleWithin = [&](const char* name) {
         const QWidget* w = form.findChild<QWidget*>(name);
         return w->geometry().right() < form.width();

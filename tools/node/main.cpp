@@ -39,10 +39,7 @@ volatile sig_atomic_t g_signal = 0;
 
 void OnSignal(int number) { g_signal = number; }
 
-double Now()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
 void Say(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
@@ -98,7 +95,7 @@ struct Link {
 
     std::string Publish(const std::string& device)
     {
-        struct stat st{};
+        struct stat st { };
         if (lstat(path.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode))
                 return path + " exists and is not a symbolic link; it is left alone";
@@ -399,10 +396,7 @@ std::optional<double> Runner::Wake(double now) const
     return wake;
 }
 
-std::vector<std::string_view> Arguments(int argc, char** argv)
-{
-    return {argv + 1, argv + argc};
-}
+std::vector<std::string_view> Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
 
 }  // namespace
 
@@ -426,7 +420,7 @@ int main(int argc, char** argv)
     sigaddset(&ends, SIGINT);
     sigaddset(&ends, SIGTERM);
     sigprocmask(SIG_BLOCK, &ends, nullptr);
-    struct sigaction action{};
+    struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);

@@ -13,9 +13,9 @@ using Values = std::array<std::uint8_t, 4>;
 
 // Command numbers as the console sends and shows them.
 namespace cmd {
-inline constexpr std::uint8_t RowRequest = 16;   // 16..19 ask for rows 0..3
-inline constexpr std::uint8_t ScanFirst = 20;    // 20..31 carry rows 4..15 while scanning
-inline constexpr std::uint8_t RowWrite = 144;    // 144..147 write rows 0..3
+inline constexpr std::uint8_t RowRequest = 16;  // 16..19 ask for rows 0..3
+inline constexpr std::uint8_t ScanFirst = 20;   // 20..31 carry rows 4..15 while scanning
+inline constexpr std::uint8_t RowWrite = 144;   // 144..147 write rows 0..3
 inline constexpr std::uint8_t Stop = 244;
 inline constexpr std::uint8_t Start = 245;
 inline constexpr std::uint8_t Right = 246;
@@ -45,7 +45,7 @@ struct NodeState {
 // fuzzers can hold it against the same rules.
 class Node {
 public:
-    explicit Node(std::uint8_t address) : address_(address) {}
+    explicit Node(std::uint8_t address) : address_(address) { }
 
     std::uint8_t Address() const { return address_; }
     const NodeState& State() const { return state_; }

@@ -118,8 +118,9 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
              floodOnly = true;
              return Number<std::uint8_t>(&Options::floodCmd, 0, "a command 0..255")(x, v);
          }},
-        {"--seed", Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.faults.seed; }, 0,
-                                         "a number 0..4294967295")},
+        {"--seed",
+         Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.faults.seed; }, 0,
+                               "a number 0..4294967295")},
         {"--baud", Number<std::uint32_t>(&Options::baud, 1, "a line rate of at least 1 baud")},
         {"--unplug-after", Time(&Options::unplugAfter)},
     };

@@ -11,7 +11,7 @@ namespace ostrel::node {
 // start + k / rate. Falling behind is made up as fast as the line allows.
 class RateClock {
 public:
-    RateClock(double start, double perSecond) : start_(start), perSecond_(perSecond) {}
+    RateClock(double start, double perSecond) : start_(start), perSecond_(perSecond) { }
 
     std::uint64_t Due(double now) const;
     void Sent(std::uint64_t n) { sent_ += n; }

@@ -11,8 +11,8 @@ wire::Bytes FloodTelegram(std::uint32_t sequence, std::uint8_t to, std::uint8_t 
 
 std::uint32_t FloodSequence(const wire::Bytes& t)
 {
-    return static_cast<std::uint32_t>(t[4]) << 24 | static_cast<std::uint32_t>(t[5]) << 16 |
-           static_cast<std::uint32_t>(t[6]) << 8 | t[7];
+    return static_cast<std::uint32_t>(t[4]) << 24 | static_cast<std::uint32_t>(t[5]) << 16
+        | static_cast<std::uint32_t>(t[6]) << 8 | t[7];
 }
 
 void LineWriter::Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line)

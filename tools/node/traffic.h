@@ -25,7 +25,7 @@ struct LineFaults {
 // and no receiver could be blamed for that.
 class LineWriter {
 public:
-    explicit LineWriter(LineFaults faults) : faults_(faults), random_(faults.seed) {}
+    explicit LineWriter(LineFaults faults) : faults_(faults), random_(faults.seed) { }
 
     void Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line);
 
