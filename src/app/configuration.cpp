@@ -30,7 +30,7 @@ QString LineText(const QByteArray& line)
 QString ConfigurationFailureText(const ConfigurationFailure& failure)
 {
     return QStringLiteral("Cannot open the configuration file \"%1\" in the folder \"%2\": %3")
-        .arg(ConfigurationFileName, QDir::toNativeSeparators(failure.folder), failure.reason);
+        .arg(ConfigurationFileName, QDir::toNativeSeparators(failure.Folder), failure.Reason);
 }
 
 std::vector<QByteArray> SplitLines(const QByteArray& content)

@@ -14,8 +14,8 @@ namespace ostrel {
 inline const QString ConfigurationFileName = QStringLiteral("ostrel.INT");
 
 struct ConfigurationFailure {
-    QString folder;
-    QString reason;
+    QString Folder;
+    QString Reason;
 };
 
 // What the operator is told when the file cannot be read.

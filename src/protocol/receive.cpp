@@ -34,7 +34,7 @@ void TakeWaitingBytes(Declarations& state, SerialComponent& serial, const EventP
     const int freeCells = RingCells - state.RxAvail;
     if (freeCells == 0)
         return;
-    serial.setInputLen(freeCells);
+    serial.SetInputLen(freeCells);
     const std::string text = serial.Input();
     if (!text.empty())
         AppendToRing(state, text);

@@ -26,8 +26,8 @@ SendResult SendTelegram(Declarations& state, SerialComponent& serial)
                                              {tx.Db1, tx.Db2, tx.Db3, tx.Db4});
     tx.Chk = telegram[8];
     const std::string text(telegram.begin(), telegram.end());
-    SerialStatus status = serial.setOutput(text);
-    if (!status.ok())
+    SerialStatus status = serial.SetOutput(text);
+    if (!status.Ok())
         return {SendResult::Outcome::PortFailed, std::move(status)};
     return {};
 }

@@ -7,10 +7,10 @@ namespace ostrel {
 
 struct SendResult {
     enum class Outcome { Sent, SourceRefused, PortFailed };
-    Outcome outcome = Outcome::Sent;
-    SerialStatus port;  // the component's failure, with PortFailed
+    Outcome Result = Outcome::Sent;
+    SerialStatus Port;  // the component's failure, with PortFailed
 
-    bool sent() const { return outcome == Outcome::Sent; }
+    bool Sent() const { return Result == Outcome::Sent; }
 };
 
 // Builds the telegram from TxTelegram and OwnAddress and writes its nine

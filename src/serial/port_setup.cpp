@@ -12,18 +12,18 @@ namespace {
 SerialStatus ConfigureAndOpen(SerialComponent& serial, const Declarations& state)
 {
     const std::array<std::function<SerialStatus()>, 8> writes{
-        [&] { return serial.setCommPort(static_cast<std::int16_t>(state.ComPort)); },
-        [&] { return serial.setSettings(state.ComSettings); },
-        [&] { return serial.setHandshaking(0); },
-        [&] { return serial.setInputLen(0); },
-        [&] { return serial.setRThreshold(1); },
-        [&] { return serial.setDTREnable(false); },
-        [&] { return serial.setRTSEnable(false); },
-        [&] { return serial.setPortOpen(true); },
+        [&] { return serial.SetCommPort(static_cast<std::int16_t>(state.ComPort)); },
+        [&] { return serial.SetSettings(state.ComSettings); },
+        [&] { return serial.SetHandshaking(0); },
+        [&] { return serial.SetInputLen(0); },
+        [&] { return serial.SetRThreshold(1); },
+        [&] { return serial.SetDTREnable(false); },
+        [&] { return serial.SetRTSEnable(false); },
+        [&] { return serial.SetPortOpen(true); },
     };
     for (const auto& write : writes) {
         SerialStatus status = write();
-        if (!status.ok())
+        if (!status.Ok())
             return status;
     }
     return {};
@@ -34,14 +34,14 @@ SerialStatus ConfigureAndOpen(SerialComponent& serial, const Declarations& state
 std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state)
 {
     const SerialStatus status = ConfigureAndOpen(serial, state);
-    if (status.ok())
+    if (status.Ok())
         return std::nullopt;
-    if (status.number == DeviceUnavailable)
+    if (status.Number == DeviceUnavailable)
         return StartupFailure{false, "No contact with COM-Port " + NumberToTextWithSignPlace(serial.CommPort())};
     return StartupFailure{
-        true, "Unexpected error #" + NumberToTextWithSignPlace(status.number) + " occured: " + status.description};
+        true, "Unexpected error #" + NumberToTextWithSignPlace(status.Number) + " occured: " + status.Description};
 }
 
-void ClosePort(SerialComponent& serial) { serial.setPortOpen(false); }
+void ClosePort(SerialComponent& serial) { serial.SetPortOpen(false); }
 
 }  // namespace ostrel

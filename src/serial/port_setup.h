@@ -9,8 +9,8 @@
 namespace ostrel {
 
 struct StartupFailure {
-    bool fatal;  // false: a warning, start-up goes on; true: an error, then the program ends
-    std::string message;
+    bool Fatal;  // false: a warning, start-up goes on; true: an error, then the program ends
+    std::string Message;
 };
 
 // Gives the port its number, settings and line state from the shared state

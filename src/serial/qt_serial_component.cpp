@@ -56,10 +56,10 @@ bool MeansDeviceUnavailable(QSerialPort::SerialPortError error)
 
 QtSerialComponent::QtSerialComponent(QObject* parent) : QObject(parent)
 {
-    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialComponent::onError);
+    connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialComponent::OnError);
 }
 
-SerialStatus QtSerialComponent::setCommPort(std::int16_t port)
+SerialStatus QtSerialComponent::SetCommPort(std::int16_t port)
 {
     if (port_.isOpen())
         return AlreadyOpen();
@@ -69,17 +69,17 @@ SerialStatus QtSerialComponent::setCommPort(std::int16_t port)
 
 std::int16_t QtSerialComponent::CommPort() const { return commPort_; }
 
-SerialStatus QtSerialComponent::setSettings(std::string_view settings)
+SerialStatus QtSerialComponent::SetSettings(std::string_view settings)
 {
     const auto parsed = ParseSettingsText(settings);
     if (!parsed)
         return InvalidValue();
     if (port_.isOpen()) {
-        const SerialStatus status = applyLineSettings(*parsed);
-        if (!status.ok()) {
+        const SerialStatus status = ApplyLineSettings(*parsed);
+        if (!status.Ok()) {
             // Part of the new settings may have reached the line; the old
             // ones stay in force, so the line goes back to them.
-            applyLineSettings(settings_);
+            ApplyLineSettings(settings_);
             return status;
         }
     }
@@ -87,14 +87,14 @@ SerialStatus QtSerialComponent::setSettings(std::string_view settings)
     return {};
 }
 
-SerialStatus QtSerialComponent::setHandshaking(int mode)
+SerialStatus QtSerialComponent::SetHandshaking(int mode)
 {
     if (mode != 0)
         return InvalidValue();
-    return port_.isOpen() ? applyFlowControl() : SerialStatus{};
+    return port_.isOpen() ? ApplyFlowControl() : SerialStatus{};
 }
 
-SerialStatus QtSerialComponent::setInputLen(int length)
+SerialStatus QtSerialComponent::SetInputLen(int length)
 {
     if (length < 0)
         return InvalidValue();
@@ -103,21 +103,21 @@ SerialStatus QtSerialComponent::setInputLen(int length)
 }
 
 // The program polls InBufferCount, so a threshold has nothing to trigger.
-SerialStatus QtSerialComponent::setRThreshold(int threshold) { return threshold < 0 ? InvalidValue() : SerialStatus{}; }
+SerialStatus QtSerialComponent::SetRThreshold(int threshold) { return threshold < 0 ? InvalidValue() : SerialStatus{}; }
 
-SerialStatus QtSerialComponent::setDTREnable(bool enable)
+SerialStatus QtSerialComponent::SetDTREnable(bool enable)
 {
     dtr_ = enable;
-    return port_.isOpen() ? applyModemLines() : SerialStatus{};
+    return port_.isOpen() ? ApplyModemLines() : SerialStatus{};
 }
 
-SerialStatus QtSerialComponent::setRTSEnable(bool enable)
+SerialStatus QtSerialComponent::SetRTSEnable(bool enable)
 {
     rts_ = enable;
-    return port_.isOpen() ? applyModemLines() : SerialStatus{};
+    return port_.isOpen() ? ApplyModemLines() : SerialStatus{};
 }
 
-SerialStatus QtSerialComponent::setPortOpen(bool open)
+SerialStatus QtSerialComponent::SetPortOpen(bool open)
 {
     if (!open) {
         port_.close();
@@ -125,7 +125,7 @@ SerialStatus QtSerialComponent::setPortOpen(bool open)
     }
     if (port_.isOpen())
         return AlreadyOpen();
-    return openPort();
+    return OpenDevice();
 }
 
 bool QtSerialComponent::PortOpen() const { return port_.isOpen(); }
@@ -139,14 +139,14 @@ std::string QtSerialComponent::Input()
     return (inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll()).toStdString();
 }
 
-SerialStatus QtSerialComponent::setOutput(std::string_view bytes)
+SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
 {
     if (!port_.isOpen())
         return {PortNotOpen, "Port is not open"};
     port_.clearError();
     const auto size = static_cast<qint64>(bytes.size());
     if (port_.write(bytes.data(), size) != size)
-        return platformFailure(WriteFailed);
+        return PlatformFailure(WriteFailed);
     port_.flush();
     const QDeadlineTimer deadline(HandOverTimeoutMs);
     while (port_.isOpen() && port_.bytesToWrite() > 0) {
@@ -154,14 +154,14 @@ SerialStatus QtSerialComponent::setOutput(std::string_view bytes)
             break;
     }
     if (!port_.isOpen() || port_.bytesToWrite() > 0)
-        return platformFailure(WriteFailed);
+        return PlatformFailure(WriteFailed);
     return {};
 }
 
 // The device is opened with the line settings QSerialPort already holds and
 // only then given the stored ones, so a failure of the open itself always
 // means the device, and a refused setting is told apart from it.
-SerialStatus QtSerialComponent::openPort()
+SerialStatus QtSerialComponent::OpenDevice()
 {
     const auto device = SerialDevice(commPort_);
     if (!device)
@@ -169,72 +169,72 @@ SerialStatus QtSerialComponent::openPort()
     port_.setPortName(*device);
     port_.clearError();
     if (!port_.open(QIODevice::ReadWrite))
-        return MeansDeviceUnavailable(port_.error()) ? Unavailable() : platformFailure(PortOpenFailed);
-    pseudoTerminal_ = hasNoModemLines();
-    SerialStatus status = applyLineSettings(settings_);
-    if (status.ok())
-        status = applyFlowControl();
-    if (status.ok())
-        status = applyModemLines();
-    if (!status.ok())
+        return MeansDeviceUnavailable(port_.error()) ? Unavailable() : PlatformFailure(PortOpenFailed);
+    pseudoTerminal_ = HasNoModemLines();
+    SerialStatus status = ApplyLineSettings(settings_);
+    if (status.Ok())
+        status = ApplyFlowControl();
+    if (status.Ok())
+        status = ApplyModemLines();
+    if (!status.Ok())
         port_.close();
     return status;
 }
 
 // A serial device always has modem lines to ask for; a pseudo-terminal has
 // none, and no line either.
-bool QtSerialComponent::hasNoModemLines()
+bool QtSerialComponent::HasNoModemLines()
 {
     port_.clearError();
     port_.pinoutSignals();
     return port_.error() == QSerialPort::UnsupportedOperationError;
 }
 
-SerialStatus QtSerialComponent::applyLineSettings(const LineSettings& settings)
+SerialStatus QtSerialComponent::ApplyLineSettings(const LineSettings& settings)
 {
 #ifndef _WIN32
     // Terminals here know one or two stop bits only, and QSerialPort would
     // quietly send one where 1.5 was asked for.
-    if (settings.stopBits == QSerialPort::OneAndHalfStop)
+    if (settings.StopBits == QSerialPort::OneAndHalfStop)
         return {CommStateFailed, "1.5 stop bits are not supported on this system"};
 #endif
     port_.clearError();
-    if (!port_.setBaudRate(settings.baudRate) || !port_.setStopBits(settings.stopBits))
-        return platformFailure(CommStateFailed);
+    if (!port_.setBaudRate(settings.BaudRate) || !port_.setStopBits(settings.StopBits))
+        return PlatformFailure(CommStateFailed);
     // A pseudo-terminal stays at 8 data bits without parity whatever it is
     // told, and the C library reports that as a refusal. Without a line the
     // framing changes nothing: bytes pass whole.
-    const bool dataBitsSet = port_.setDataBits(settings.dataBits);
-    const bool paritySet = port_.setParity(settings.parity);
+    const bool dataBitsSet = port_.setDataBits(settings.DataBits);
+    const bool paritySet = port_.setParity(settings.Parity);
     if (!pseudoTerminal_ && !(dataBitsSet && paritySet))
-        return platformFailure(CommStateFailed);
+        return PlatformFailure(CommStateFailed);
     return {};
 }
 
-SerialStatus QtSerialComponent::applyFlowControl()
+SerialStatus QtSerialComponent::ApplyFlowControl()
 {
     port_.clearError();
     if (!port_.setFlowControl(QSerialPort::NoFlowControl))
-        return platformFailure(CommStateFailed);
+        return PlatformFailure(CommStateFailed);
     return {};
 }
 
 // A pseudo-terminal has no DTR or RTS to set; the port works without them.
-SerialStatus QtSerialComponent::applyModemLines()
+SerialStatus QtSerialComponent::ApplyModemLines()
 {
     if (pseudoTerminal_)
         return {};
     port_.clearError();
     if (!port_.setDataTerminalReady(dtr_) || !port_.setRequestToSend(rts_))
-        return platformFailure(ModemLinesFailed);
+        return PlatformFailure(ModemLinesFailed);
     return {};
 }
 
-SerialStatus QtSerialComponent::platformFailure(int number) { return {number, port_.errorString().toStdString()}; }
+SerialStatus QtSerialComponent::PlatformFailure(int number) { return {number, port_.errorString().toStdString()}; }
 
 // Once the device is gone QSerialPort reports a read error on every turn of
 // the event loop until the port is closed, which would keep a core busy.
-void QtSerialComponent::onError(QSerialPort::SerialPortError error)
+void QtSerialComponent::OnError(QSerialPort::SerialPortError error)
 {
     if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
         port_.close();

@@ -24,29 +24,29 @@ class QtSerialComponent final : public QObject, public SerialComponent {
 public:
     explicit QtSerialComponent(QObject* parent = nullptr);
 
-    SerialStatus setCommPort(std::int16_t port) override;
+    SerialStatus SetCommPort(std::int16_t port) override;
     std::int16_t CommPort() const override;
-    SerialStatus setSettings(std::string_view settings) override;
-    SerialStatus setHandshaking(int mode) override;
-    SerialStatus setInputLen(int length) override;
-    SerialStatus setRThreshold(int threshold) override;
-    SerialStatus setDTREnable(bool enable) override;
-    SerialStatus setRTSEnable(bool enable) override;
-    SerialStatus setPortOpen(bool open) override;
+    SerialStatus SetSettings(std::string_view settings) override;
+    SerialStatus SetHandshaking(int mode) override;
+    SerialStatus SetInputLen(int length) override;
+    SerialStatus SetRThreshold(int threshold) override;
+    SerialStatus SetDTREnable(bool enable) override;
+    SerialStatus SetRTSEnable(bool enable) override;
+    SerialStatus SetPortOpen(bool open) override;
     bool PortOpen() const override;
 
     int InBufferCount() override;
     std::string Input() override;
-    SerialStatus setOutput(std::string_view bytes) override;
+    SerialStatus SetOutput(std::string_view bytes) override;
 
 private:
-    SerialStatus openPort();
-    SerialStatus applyLineSettings(const LineSettings& settings);
-    SerialStatus applyFlowControl();
-    SerialStatus applyModemLines();
-    bool hasNoModemLines();
-    SerialStatus platformFailure(int number);
-    void onError(QSerialPort::SerialPortError error);
+    SerialStatus OpenDevice();
+    SerialStatus ApplyLineSettings(const LineSettings& settings);
+    SerialStatus ApplyFlowControl();
+    SerialStatus ApplyModemLines();
+    bool HasNoModemLines();
+    SerialStatus PlatformFailure(int number);
+    void OnError(QSerialPort::SerialPortError error);
 
     QSerialPort port_{this};
     std::int16_t commPort_ = 1;

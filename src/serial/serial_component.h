@@ -8,10 +8,10 @@ namespace ostrel {
 
 // Why an operation of the serial component failed. Number 0 means success.
 struct SerialStatus {
-    int number = 0;
-    std::string description;
+    int Number = 0;
+    std::string Description;
 
-    bool ok() const { return number == 0; }
+    bool Ok() const { return Number == 0; }
 };
 
 // Failure numbers the program relies on; the rest are the component's own.
@@ -28,16 +28,16 @@ class SerialComponent {
 public:
     virtual ~SerialComponent() = default;
 
-    virtual SerialStatus setCommPort(std::int16_t port) = 0;
+    virtual SerialStatus SetCommPort(std::int16_t port) = 0;
     virtual std::int16_t CommPort() const = 0;
-    virtual SerialStatus setSettings(std::string_view settings) = 0;
-    virtual SerialStatus setHandshaking(int mode) = 0;
+    virtual SerialStatus SetSettings(std::string_view settings) = 0;
+    virtual SerialStatus SetHandshaking(int mode) = 0;
     // At most this many bytes per read of Input; 0 reads everything waiting.
-    virtual SerialStatus setInputLen(int length) = 0;
-    virtual SerialStatus setRThreshold(int threshold) = 0;
-    virtual SerialStatus setDTREnable(bool enable) = 0;
-    virtual SerialStatus setRTSEnable(bool enable) = 0;
-    virtual SerialStatus setPortOpen(bool open) = 0;
+    virtual SerialStatus SetInputLen(int length) = 0;
+    virtual SerialStatus SetRThreshold(int threshold) = 0;
+    virtual SerialStatus SetDTREnable(bool enable) = 0;
+    virtual SerialStatus SetRTSEnable(bool enable) = 0;
+    virtual SerialStatus SetPortOpen(bool open) = 0;
     virtual bool PortOpen() const = 0;
 
     // Bytes received and waiting; 0 while the port is not open.
@@ -46,7 +46,7 @@ public:
     virtual std::string Input() = 0;
     // Sends every byte, in order, and hands them to the operating system
     // before it returns.
-    virtual SerialStatus setOutput(std::string_view bytes) = 0;
+    virtual SerialStatus SetOutput(std::string_view bytes) = 0;
 };
 
 }  // namespace ostrel

@@ -9,10 +9,10 @@ namespace ostrel {
 
 // The line settings a Settings text stands for.
 struct LineSettings {
-    qint32 baudRate = 9600;
-    QSerialPort::Parity parity = QSerialPort::NoParity;
-    QSerialPort::DataBits dataBits = QSerialPort::Data8;
-    QSerialPort::StopBits stopBits = QSerialPort::OneStop;
+    qint32 BaudRate = 9600;
+    QSerialPort::Parity Parity = QSerialPort::NoParity;
+    QSerialPort::DataBits DataBits = QSerialPort::Data8;
+    QSerialPort::StopBits StopBits = QSerialPort::OneStop;
 
     bool operator==(const LineSettings&) const = default;
 };

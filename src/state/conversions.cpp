@@ -121,10 +121,10 @@ long long ExponentValue(BlankSkippingReader& reader)
     if (reader.Peek() == '+' || reader.Peek() == '-') {
         reader.Advance();
     }
-    constexpr long long saturation = 1'000'000'000;
+    constexpr long long Saturation = 1'000'000'000;
     long long exponent = 0;
     while (IsDecimalDigit(reader.Peek())) {
-        exponent = std::min(exponent * 10 + (reader.Peek() - '0'), saturation);
+        exponent = std::min(exponent * 10 + (reader.Peek() - '0'), Saturation);
         reader.Advance();
     }
     return negative ? -exponent : exponent;

@@ -20,10 +20,10 @@ QColor InactiveBorderColour() { return QGuiApplication::palette().color(QPalette
 
 void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
-    box.setObjectName(QString::fromStdString(design.name));
-    box.setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
-    box.setFont(ResolveFont(design.font));
-    if (design.receivedValue) {
+    box.setObjectName(QString::fromStdString(design.Name));
+    box.setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
+    box.setFont(ResolveFont(design.Font));
+    if (design.ReceivedValue) {
         QPalette palette = box.palette();
         palette.setColor(QPalette::Base, InactiveBorderColour());
         box.setPalette(palette);
@@ -53,31 +53,31 @@ Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, 
 void Form1::BuildControls()
 {
     for (const TextBoxDesign& design : TextBoxes()) {
-        if (design.kind == BoxKind::MultiLine) {
+        if (design.Kind == BoxKind::MultiLine) {
             auto* box = new QPlainTextEdit(this);
             StyleBox(*box, design);
-            box->setReadOnly(design.readOnly);
+            box->setReadOnly(design.ReadOnly);
             continue;
         }
-        auto* box = new QLineEdit(QString::fromStdString(design.text), this);
+        auto* box = new QLineEdit(QString::fromStdString(design.Text), this);
         StyleBox(*box, design);
-        box->setAlignment(design.alignment);
-        box->setReadOnly(design.readOnly);
-        if (design.maxLength > 0)
-            box->setMaxLength(design.maxLength);
+        box->setAlignment(design.Alignment);
+        box->setReadOnly(design.ReadOnly);
+        if (design.MaxLength > 0)
+            box->setMaxLength(design.MaxLength);
     }
     for (const ButtonDesign& design : Buttons()) {
-        auto* button = new QPushButton(QString::fromStdString(design.caption), this);
-        button->setObjectName(QString::fromStdString(design.name));
-        button->setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
+        auto* button = new QPushButton(QString::fromStdString(design.Caption), this);
+        button->setObjectName(QString::fromStdString(design.Name));
+        button->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
         button->setFont(ResolveFont(ButtonFont));
     }
     for (const LabelDesign& design : Labels()) {
-        auto* label = new QLabel(QString::fromStdString(design.caption), this);
-        label->setObjectName(QString::fromStdString(design.name));
-        label->setGeometry(TwipsRect(design.left, design.top, design.width, design.height));
+        auto* label = new QLabel(QString::fromStdString(design.Caption), this);
+        label->setObjectName(QString::fromStdString(design.Name));
+        label->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
         label->setFont(ResolveFont(LabelFont));
-        label->setAlignment(design.alignment);
+        label->setAlignment(design.Alignment);
     }
 
     const auto line = [this](const QString& name) { return findChild<QLineEdit*>(name); };
@@ -124,8 +124,8 @@ void Form1::Form_Load()
     const std::optional<StartupFailure> failure = OpenPort(serial_, state_);
     if (!failure)
         return;
-    const QString message = QString::fromStdString(failure->message);
-    if (!failure->fatal) {
+    const QString message = QString::fromStdString(failure->Message);
+    if (!failure->Fatal) {
         boxes_.Warning(message);
         return;
     }

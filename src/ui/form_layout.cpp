@@ -90,52 +90,52 @@ QRect TwipsRect(int left, int top, int width, int height)
 
 QFont ResolveFont(const FontDesign& design)
 {
-    QFont font(QString::fromLatin1(design.family));
-    font.setPointSizeF(design.points);
-    font.setBold(design.bold);
+    QFont font(QString::fromLatin1(design.Family));
+    font.setPointSizeF(design.Points);
+    font.setBold(design.Bold);
     if (QFontDatabase::hasFamily(font.family()))
         return font;
 
     // The Liberation fonts are metric twins of Arial and Courier New and are
     // installed with the console; they also stand in for the bitmap fonts.
     struct StandIn {
-        const char* designFamily;
-        const char* family;
-        QFont::StyleHint hint;
-        bool bold;
+        const char* DesignFamily;
+        const char* Family;
+        QFont::StyleHint Hint;
+        bool Bold;
     };
-    static constexpr StandIn standIns[] = {
+    static constexpr StandIn StandIns[] = {
         {"Arial", "Liberation Sans", QFont::SansSerif, false},
         {"Courier New", "Liberation Mono", QFont::TypeWriter, false},
         {"Fixedsys", "Liberation Mono", QFont::TypeWriter, false},
         {"System", "Liberation Sans", QFont::SansSerif, true},
         {"MS Sans Serif", "Liberation Sans", QFont::SansSerif, false},
     };
-    for (const StandIn& s : standIns) {
-        if (qstrcmp(s.designFamily, design.family) != 0)
+    for (const StandIn& s : StandIns) {
+        if (qstrcmp(s.DesignFamily, design.Family) != 0)
             continue;
-        font.setFamily(QString::fromLatin1(s.family));
-        font.setStyleHint(s.hint);
-        font.setBold(design.bold || s.bold);
+        font.setFamily(QString::fromLatin1(s.Family));
+        font.setStyleHint(s.Hint);
+        font.setBold(design.Bold || s.Bold);
     }
     return font;
 }
 
 const std::vector<TextBoxDesign>& TextBoxes()
 {
-    static const std::vector<TextBoxDesign> boxes = BuildTextBoxes();
-    return boxes;
+    static const std::vector<TextBoxDesign> Boxes = BuildTextBoxes();
+    return Boxes;
 }
 
 const std::vector<ButtonDesign>& Buttons()
 {
-    static const std::vector<ButtonDesign> buttons = BuildButtons();
-    return buttons;
+    static const std::vector<ButtonDesign> Buttons = BuildButtons();
+    return Buttons;
 }
 
 const std::vector<LabelDesign>& Labels()
 {
-    static const std::vector<LabelDesign> labels{
+    static const std::vector<LabelDesign> Labels{
         {"Label1", "Destination", 240, 120, 855, 255, Centred},
         {"Label2", "Source", 240, 840, 615, 255, Centred},
         {"Label8(0)", "Send Command ", 240, 1680, 2535, 255, LeftAligned},
@@ -146,7 +146,7 @@ const std::vector<LabelDesign>& Labels()
         {"Label3(1)", "Data Byte Value", 9120, -360, 1455, 255, Centred},
         {"Label4", "Untreated Telegrams", 8640, 3960, 1695, 255, LeftAligned},
     };
-    return labels;
+    return Labels;
 }
 
 int TRowTop(int row) { return TRowTops.at(row); }

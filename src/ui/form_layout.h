@@ -18,9 +18,9 @@ int TwipsToPixels(double twips);
 QRect TwipsRect(int left, int top, int width, int height);
 
 struct FontDesign {
-    const char* family;
-    double points;
-    bool bold;
+    const char* Family;
+    double Points;
+    bool Bold;
 };
 
 // The design fonts, or their nearest stand-ins where they are not installed.
@@ -29,28 +29,28 @@ QFont ResolveFont(const FontDesign& design);
 enum class BoxKind { SingleLine, MultiLine };
 
 struct TextBoxDesign {
-    std::string name;
-    std::string text;
-    int left, top, width, height;
-    FontDesign font;
-    Qt::Alignment alignment;
-    BoxKind kind;
-    bool readOnly;
-    bool receivedValue;  // drawn on the inactive-border background
-    int maxLength;       // 0: no limit
+    std::string Name;
+    std::string Text;
+    int Left, Top, Width, Height;
+    FontDesign Font;
+    Qt::Alignment Alignment;
+    BoxKind Kind;
+    bool ReadOnly;
+    bool ReceivedValue;  // drawn on the inactive-border background
+    int MaxLength;       // 0: no limit
 };
 
 struct ButtonDesign {
-    std::string name;
-    std::string caption;
-    int left, top, width, height;
+    std::string Name;
+    std::string Caption;
+    int Left, Top, Width, Height;
 };
 
 struct LabelDesign {
-    const char* name;
-    const char* caption;
-    int left, top, width, height;
-    Qt::Alignment alignment;
+    const char* Name;
+    const char* Caption;
+    int Left, Top, Width, Height;
+    Qt::Alignment Alignment;
 };
 
 inline constexpr FontDesign FormFont{"Arial", 12, true};

@@ -66,7 +66,7 @@ void Form1::Send(const Field& cmd, const std::array<Field, 4>& data)
         *bytes[i] = *value;
     }
     const SendResult result = SendTelegram(state_, serial_);
-    if (!result.sent())
+    if (!result.Sent())
         ReportRefusal(result);
 }
 
@@ -84,7 +84,7 @@ void Form1::Refuse(const QString& why) { boxes_.Warning(QStringLiteral("Not sent
 
 void Form1::ReportRefusal(const SendResult& result)
 {
-    if (result.outcome == SendResult::Outcome::SourceRefused) {
+    if (result.Result == SendResult::Outcome::SourceRefused) {
         if (state_.OwnAddressFailed)
             Refuse(QStringLiteral("Source \"%1\" is not a whole number").arg(TxtSAD->text()));
         else
@@ -92,10 +92,10 @@ void Form1::ReportRefusal(const SendResult& result)
         return;
     }
     const QString port = QStringLiteral("COM-Port %1").arg(serial_.CommPort());
-    if (result.port.number == PortNotOpen)
+    if (result.Port.Number == PortNotOpen)
         Refuse(port + QStringLiteral(" is not open"));
     else
-        Refuse(port + QStringLiteral(": ") + QString::fromStdString(result.port.description));
+        Refuse(port + QStringLiteral(": ") + QString::fromStdString(result.Port.Description));
 }
 
 void Form1::Auto_Click() { SendFixed(AutoCmd); }

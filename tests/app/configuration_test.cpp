@@ -10,10 +10,10 @@ namespace ostrel {
 namespace {
 
 struct Result {
-    std::optional<ConfigurationFailure> failure;
-    QStringList echoed;
-    std::int32_t port;
-    std::string settings;
+    std::optional<ConfigurationFailure> Failure;
+    QStringList Echoed;
+    std::int32_t Port;
+    std::string Settings;
 };
 
 Result Read(const QByteArray& content)
@@ -25,21 +25,21 @@ Result Read(const QByteArray& content)
     file.close();
     Declarations state;
     Result result;
-    result.failure = ReadConfiguration(
-        state, [&](const QString& line) { result.echoed << line; }, folder.path());
-    result.port = state.ComPort;
-    result.settings = state.ComSettings;
+    result.Failure = ReadConfiguration(
+        state, [&](const QString& line) { result.Echoed << line; }, folder.path());
+    result.Port = state.ComPort;
+    result.Settings = state.ComSettings;
     return result;
 }
 
 TEST(Configuration, LinesSetPortAndSettingsAndAreEchoed)
 {
     struct Case {
-        const char* name;
-        QByteArray content;
-        std::int32_t port;
-        std::string settings;
-        QStringList echoed;
+        const char* Name;
+        QByteArray Content;
+        std::int32_t Port;
+        std::string Settings;
+        QStringList Echoed;
     };
     const Case cases[] = {
         {"port line", "COM3:9600,N,8,1\r\n", 3, "9600,N,8,1", {"COM3:9600,N,8,1"}},
@@ -71,11 +71,11 @@ TEST(Configuration, LinesSetPortAndSettingsAndAreEchoed)
         {"empty file", "", 0, "", {}},
     };
     for (const Case& c : cases) {
-        const Result r = Read(c.content);
-        EXPECT_FALSE(r.failure) << c.name;
-        EXPECT_EQ(r.port, c.port) << c.name;
-        EXPECT_EQ(r.settings, c.settings) << c.name;
-        EXPECT_EQ(r.echoed, c.echoed) << c.name;
+        const Result r = Read(c.Content);
+        EXPECT_FALSE(r.Failure) << c.Name;
+        EXPECT_EQ(r.Port, c.Port) << c.Name;
+        EXPECT_EQ(r.Settings, c.Settings) << c.Name;
+        EXPECT_EQ(r.Echoed, c.Echoed) << c.Name;
     }
 }
 
@@ -100,16 +100,16 @@ TEST(Configuration, SurvivesBinaryLongAndUnterminatedLines)
     binary += QByteArray(1 << 20, 'x');
     binary += QByteArray("\0", 1);
     const Result r = Read(binary);
-    EXPECT_FALSE(r.failure);
-    EXPECT_EQ(r.port, 5);
-    ASSERT_EQ(r.echoed.size(), 2);
-    EXPECT_EQ(r.echoed[1].size(), 9 + (1 << 20) + 1);
+    EXPECT_FALSE(r.Failure);
+    EXPECT_EQ(r.Port, 5);
+    ASSERT_EQ(r.Echoed.size(), 2);
+    EXPECT_EQ(r.Echoed[1].size(), 9 + (1 << 20) + 1);
 }
 
 TEST(Configuration, EchoesUtf8AndSingleByteText)
 {
     const Result r = Read("Büro\r\nB\xfcro");
-    EXPECT_EQ(r.echoed, QStringList({QString::fromUtf8("Büro"), QString::fromUtf8("Büro")}));
+    EXPECT_EQ(r.Echoed, QStringList({QString::fromUtf8("Büro"), QString::fromUtf8("Büro")}));
 }
 
 TEST(Configuration, MissingFileNamesFileFolderAndReason)

@@ -25,7 +25,7 @@ protected:
     {
         pty.WriteConfiguration("' test bench\r\nCOM1 115200,N,8,1\r\n");
         form = StartUp(
-            state, serial, boxes, [](int) {}, QString::fromStdString(pty.folder().string()));
+            state, serial, boxes, [](int) {}, QString::fromStdString(pty.Folder().string()));
     }
 
     // Runs loop passes, feeding the bytes to the line as fast as it takes
@@ -37,7 +37,7 @@ protected:
         std::size_t sent = 0;
         while (timer.elapsed() < 10000) {
             if (sent < bytes.size()) {
-                const ssize_t n = ::write(pty.master(), bytes.data() + sent, bytes.size() - sent);
+                const ssize_t n = ::write(pty.Master(), bytes.data() + sent, bytes.size() - sent);
                 if (n > 0)
                     sent += static_cast<std::size_t>(n);
             }
@@ -67,7 +67,7 @@ protected:
 TEST_F(EndToEnd, TelegramForThisStationIsShown)
 {
     ASSERT_TRUE(form);
-    ASSERT_TRUE(serial.PortOpen()) << boxes.warnings.join(";").toStdString();
+    ASSERT_TRUE(serial.PortOpen()) << boxes.Warnings.join(";").toStdString();
     const std::string bytes = "\xAA" + Telegram(9, 0x11, {9, 9, 9, 9}) + Telegram(1, 0x11, {10, 20, 30, 40});
     ASSERT_TRUE(RunUntil(bytes, [&] { return form->rCMD->text() == "17"; }));
     EXPECT_EQ(form->rDb[0]->text(), "10");
@@ -80,8 +80,8 @@ TEST_F(EndToEnd, BurstFillsEveryRowWithItsLastTelegram)
 {
     ASSERT_TRUE(form);
     std::string burst;
-    constexpr int rounds = 80;  // 16 rows each round: 1,280 telegrams
-    for (int round = 0; round < rounds; ++round) {
+    constexpr int Rounds = 80;  // 16 rows each round: 1,280 telegrams
+    for (int round = 0; round < Rounds; ++round) {
         for (int row = 0; row < 16; ++row) {
             const auto r = static_cast<std::uint8_t>(round);
             burst += Telegram(1, static_cast<std::uint8_t>(16 + row), {r, static_cast<std::uint8_t>(row), 0x55, r});
@@ -90,7 +90,7 @@ TEST_F(EndToEnd, BurstFillsEveryRowWithItsLastTelegram)
         }
     }
     ASSERT_GT(burst.size(), 10000u);
-    const QString last = QString::number(rounds - 1);
+    const QString last = QString::number(Rounds - 1);
     ASSERT_TRUE(RunUntil(burst, [&] { return Row(15)[0] == last; }));
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(Row(row), QStringList({last, QString::number(row), "85", last})) << row;

@@ -14,28 +14,28 @@ namespace {
 // when the port was opened.
 class OpeningSerial : public testing::FakeSerial {
 public:
-    std::string settings;
-    std::int16_t openedPort = -1;
-    std::string openedSettings;
-    int commPortWritesBeforeOpen = 0;
+    std::string Settings;
+    std::int16_t OpenedPort = -1;
+    std::string OpenedSettings;
+    int CommPortWritesBeforeOpen = 0;
 
-    SerialStatus setSettings(std::string_view s) override
+    SerialStatus SetSettings(std::string_view s) override
     {
-        settings = s;
-        return FakeSerial::setSettings(s);
+        Settings = s;
+        return FakeSerial::SetSettings(s);
     }
-    SerialStatus setCommPort(std::int16_t p) override
+    SerialStatus SetCommPort(std::int16_t p) override
     {
-        ++commPortWritesBeforeOpen;
-        return FakeSerial::setCommPort(p);
+        ++CommPortWritesBeforeOpen;
+        return FakeSerial::SetCommPort(p);
     }
-    SerialStatus setPortOpen(bool o) override
+    SerialStatus SetPortOpen(bool o) override
     {
         if (o) {
-            openedPort = port;
-            openedSettings = settings;
+            OpenedPort = Port;
+            OpenedSettings = Settings;
         }
-        return FakeSerial::setPortOpen(o);
+        return FakeSerial::SetPortOpen(o);
     }
 };
 
@@ -48,7 +48,7 @@ protected:
             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(*content);
         }
-        serial.open = false;
+        serial.Open = false;
         return StartUp(
             state, serial, boxes, [this](int status) { ends.push_back(status); }, folder.path());
     }
@@ -65,9 +65,9 @@ TEST_F(StartUpOrder, PortOpensWithTheValuesKnownAtTheFirstEchoedLine)
     const QByteArray content = "' station 2\r\nCOM2 9600,N,8,1\r\nCOM5 4800,E,7,1\r\nGATE 300,N,8,1\r\n";
     const auto form = Start(&content);
     ASSERT_TRUE(form);
-    EXPECT_EQ(serial.openedPort, 2);
-    EXPECT_EQ(serial.openedSettings, "9600,N,8,1");
-    EXPECT_EQ(serial.commPortWritesBeforeOpen, 1) << "the port is set up once";
+    EXPECT_EQ(serial.OpenedPort, 2);
+    EXPECT_EQ(serial.OpenedSettings, "9600,N,8,1");
+    EXPECT_EQ(serial.CommPortWritesBeforeOpen, 1) << "the port is set up once";
     EXPECT_EQ(state.ComPort, 5);
     EXPECT_EQ(state.ComSettings, "300,N,8,1");
     EXPECT_EQ(form->Text1->toPlainText(), "COM2 9600,N,8,1\nCOM5 4800,E,7,1\nGATE 300,N,8,1\n");
@@ -80,8 +80,8 @@ TEST_F(StartUpOrder, GateFirstSetsUpThePortWithPortZero)
     const QByteArray content = "GATE 4800,O,8,1\r\nCOM1 9600,N,8,1\r\n";
     const auto form = Start(&content);
     ASSERT_TRUE(form);
-    EXPECT_EQ(serial.openedPort, 0);
-    EXPECT_EQ(serial.openedSettings, "4800,O,8,1");
+    EXPECT_EQ(serial.OpenedPort, 0);
+    EXPECT_EQ(serial.OpenedSettings, "4800,O,8,1");
 }
 
 TEST_F(StartUpOrder, CommentOnlyFileCreatesTheWindowAfterTheStartValues)
@@ -90,8 +90,8 @@ TEST_F(StartUpOrder, CommentOnlyFileCreatesTheWindowAfterTheStartValues)
     state.OwnAddress = 77;
     const auto form = Start(&content);
     ASSERT_TRUE(form);
-    EXPECT_EQ(serial.openedPort, 0);
-    EXPECT_EQ(serial.openedSettings, "");
+    EXPECT_EQ(serial.OpenedPort, 0);
+    EXPECT_EQ(serial.OpenedSettings, "");
     EXPECT_TRUE(form->Text1->toPlainText().isEmpty());
     EXPECT_EQ(state.OwnAddress, 1);
     EXPECT_TRUE(form->isVisible());
@@ -121,10 +121,10 @@ TEST_F(StartUpOrder, MissingFileEndsWithAnErrorAndNoWindowOrPort)
 {
     const auto form = Start(nullptr);
     EXPECT_FALSE(form);
-    ASSERT_EQ(boxes.errors.size(), 1);
-    EXPECT_TRUE(boxes.errors[0].contains("ostrel.INT"));
+    ASSERT_EQ(boxes.Errors.size(), 1);
+    EXPECT_TRUE(boxes.Errors[0].contains("ostrel.INT"));
     EXPECT_EQ(ends, std::vector<int>{1});
-    EXPECT_TRUE(serial.calls.empty());
+    EXPECT_TRUE(serial.Calls.empty());
 }
 
 }  // namespace

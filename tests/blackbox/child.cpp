@@ -40,7 +40,7 @@ public:
     ~FileActions() { ::posix_spawn_file_actions_destroy(&actions_); }
     FileActions(const FileActions&) = delete;
     FileActions& operator=(const FileActions&) = delete;
-    posix_spawn_file_actions_t* get() { return &actions_; }
+    posix_spawn_file_actions_t* Get() { return &actions_; }
 
 private:
     posix_spawn_file_actions_t actions_;
@@ -48,14 +48,14 @@ private:
 
 pid_t Spawn(const Launch& launch, FileActions& actions)
 {
-    if (!launch.folder.empty())
-        ::posix_spawn_file_actions_addchdir_np(actions.get(), launch.folder.c_str());
-    const auto argv = Pointers(launch.argv);
-    const auto envp = Pointers(launch.environment);
+    if (!launch.Folder.empty())
+        ::posix_spawn_file_actions_addchdir_np(actions.Get(), launch.Folder.c_str());
+    const auto argv = Pointers(launch.Argv);
+    const auto envp = Pointers(launch.Variables);
     pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], actions.get(), nullptr, argv.data(), envp.data());
+    const int error = ::posix_spawnp(&pid, argv[0], actions.Get(), nullptr, argv.data(), envp.data());
     if (error != 0)
-        throw std::runtime_error("cannot start " + launch.argv[0] + ": " + std::strerror(error));
+        throw std::runtime_error("cannot start " + launch.Argv[0] + ": " + std::strerror(error));
     return pid;
 }
 
@@ -81,12 +81,12 @@ Environment EnvironmentWith(const std::vector<std::string>& changes)
 Child::Child(const Launch& launch)
 {
     FileActions actions;
-    ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-    const std::string output = launch.output.empty() ? std::string("/dev/null") : launch.output.string();
-    ::posix_spawn_file_actions_addopen(actions.get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ::posix_spawn_file_actions_adddup2(actions.get(), 1, 2);
-    if (launch.descriptor3 >= 0)
-        ::posix_spawn_file_actions_adddup2(actions.get(), launch.descriptor3, 3);
+    ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    const std::string output = launch.Output.empty() ? std::string("/dev/null") : launch.Output.string();
+    ::posix_spawn_file_actions_addopen(actions.Get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    ::posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
+    if (launch.Descriptor3 >= 0)
+        ::posix_spawn_file_actions_adddup2(actions.Get(), launch.Descriptor3, 3);
     pid_ = Spawn(launch, actions);
 }
 
@@ -135,9 +135,9 @@ Outcome Run(const std::vector<std::string>& argv, const Environment& environment
         throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
 
     FileActions actions;
-    ::posix_spawn_file_actions_addopen(actions.get(), 0, "/dev/null", O_RDONLY, 0);
-    ::posix_spawn_file_actions_adddup2(actions.get(), out[1], 1);
-    ::posix_spawn_file_actions_adddup2(actions.get(), err[1], 2);
+    ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_adddup2(actions.Get(), out[1], 1);
+    ::posix_spawn_file_actions_adddup2(actions.Get(), err[1], 2);
     Outcome outcome;
     pid_t pid = -1;
     try {
@@ -152,7 +152,7 @@ Outcome Run(const std::vector<std::string>& argv, const Environment& environment
 
     const auto deadline = Clock::now() + limit;
     std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
-    std::array<std::string*, 2> texts{&outcome.out, &outcome.err};
+    std::array<std::string*, 2> texts{&outcome.Out, &outcome.Err};
     int open = 2;
     bool late = false;
     while (open > 0) {
@@ -185,7 +185,7 @@ Outcome Run(const std::vector<std::string>& argv, const Environment& environment
     int wait = 0;
     while (::waitpid(pid, &wait, 0) < 0 && errno == EINTR) { }
     if (!late)
-        outcome.status = StatusOf(wait);
+        outcome.Status = StatusOf(wait);
     return outcome;
 }
 

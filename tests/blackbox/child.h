@@ -17,11 +17,11 @@ using Environment = std::vector<std::string>;
 Environment EnvironmentWith(const std::vector<std::string>& changes);
 
 struct Launch {
-    std::vector<std::string> argv;  // argv[0] is looked up on PATH
-    Environment environment;
-    std::filesystem::path folder;  // empty: the test's own
-    std::filesystem::path output;  // stdout and stderr go here; empty: nowhere
-    int descriptor3 = -1;          // handed to the child as its fd 3
+    std::vector<std::string> Argv;  // argv[0] is looked up on PATH
+    Environment Variables;
+    std::filesystem::path Folder;  // empty: the test's own
+    std::filesystem::path Output;  // stdout and stderr go here; empty: nowhere
+    int Descriptor3 = -1;          // handed to the child as its fd 3
 };
 
 // A program the test started. One still running when this goes is killed,
@@ -48,9 +48,9 @@ private:
 };
 
 struct Outcome {
-    std::optional<int> status;  // nothing: killed at the limit
-    std::string out;
-    std::string err;
+    std::optional<int> Status;  // nothing: killed at the limit
+    std::string Out;
+    std::string Err;
 };
 
 // Runs a short command to its end, killed if it outlasts the limit.

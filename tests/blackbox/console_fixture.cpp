@@ -118,78 +118,78 @@ TempFolder::~TempFolder()
     std::filesystem::remove_all(path_, ignored);
 }
 
-ConsoleOnX::ConsoleOnX() : node_log_(folder_.path() / "node.log") { }
+ConsoleOnX::ConsoleOnX() : nodeLog(folder.Path() / "node.log") { }
 
 void ConsoleOnX::SetUp()
 {
-    xserver_.emplace();
-    const std::string failure = xserver_->Start(folder_.path() / "xvfb.log");
+    xserver.emplace();
+    const std::string failure = xserver->Start(folder.Path() / "xvfb.log");
     if (!failure.empty())
         GTEST_SKIP() << "Xvfb could not start: " << failure;
-    desktop_.emplace(xserver_->Display());
+    desktop.emplace(xserver->Display());
 }
 
 void ConsoleOnX::TearDown()
 {
-    if (console_ && console_->Running())
+    if (console && console->Running())
         CloseConsole();
-    if (node_) {
-        node_->Signal(SIGTERM);
-        node_->WaitForExit(5s);
+    if (node) {
+        node->Signal(SIGTERM);
+        node->WaitForExit(5s);
     }
     if (HasFailure()) {
         for (const char* log : {"node.log", "console.log", "xvfb.log"})
-            std::printf("---- %s (last lines) ----\n%s\n", log, LastLines(Read(folder_.path() / log), 30).c_str());
+            std::printf("---- %s (last lines) ----\n%s\n", log, LastLines(Read(folder.Path() / log), 30).c_str());
     }
-    console_.reset();
-    node_.reset();
-    desktop_.reset();
-    xserver_.reset();
+    console.reset();
+    node.reset();
+    desktop.reset();
+    xserver.reset();
 }
 
 void ConsoleOnX::StartNode()
 {
-    node_.emplace(Launch{
-        {OSTREL_NODE_PATH, "--link", "./COM1"}, EnvironmentWith({}), folder_.path(), folder_.path() / "node.log"});
+    node.emplace(
+        Launch{{OSTREL_NODE_PATH, "--link", "./COM1"}, EnvironmentWith({}), folder.Path(), folder.Path() / "node.log"});
     const auto deadline = Clock::now() + 5s;
-    while (node_log_.Text().find("ostrel-node: node 4 on ./COM1") == std::string::npos) {
-        ASSERT_TRUE(node_->Running()) << "the node ended: " << node_log_.Text();
-        ASSERT_LT(Clock::now(), deadline) << "the node did not get ready: " << node_log_.Text();
+    while (nodeLog.Text().find("ostrel-node: node 4 on ./COM1") == std::string::npos) {
+        ASSERT_TRUE(node->Running()) << "the node ended: " << nodeLog.Text();
+        ASSERT_LT(Clock::now(), deadline) << "the node did not get ready: " << nodeLog.Text();
         std::this_thread::sleep_for(10ms);
     }
 }
 
 void ConsoleOnX::WriteConfiguration(const std::string& lines)
 {
-    std::ofstream(folder_.path() / "ostrel.INT", std::ios::binary) << lines;
+    std::ofstream(folder.Path() / "ostrel.INT", std::ios::binary) << lines;
 }
 
 void ConsoleOnX::StartConsole()
 {
     const Environment environment = EnvironmentWith(
-        {"DISPLAY=" + xserver_->Display(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder_.path().string()});
-    console_.emplace(Launch{{OSTREL_PATH}, environment, folder_.path(), folder_.path() / "console.log"});
+        {"DISPLAY=" + xserver->Display(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder.Path().string()});
+    console.emplace(Launch{{OSTREL_PATH}, environment, folder.Path(), folder.Path() / "console.log"});
 }
 
 void ConsoleOnX::AnswerBox()
 {
-    const auto box = desktop_->WaitForWindow(BoxTitle);
+    const auto box = desktop->WaitForWindow(BoxTitle);
     ASSERT_TRUE(box) << "no message box";
-    desktop_->PressReturn(*box);
-    ASSERT_TRUE(desktop_->WaitUntilGone(BoxTitle)) << "Return did not close the message box";
+    desktop->PressReturn(*box);
+    ASSERT_TRUE(desktop->WaitUntilGone(BoxTitle)) << "Return did not close the message box";
 }
 
 void ConsoleOnX::CloseConsole()
 {
-    console_->Signal(SIGTERM);
-    EXPECT_EQ(console_->WaitForExit(5s), 0) << "the console's exit status after SIGTERM";
+    console->Signal(SIGTERM);
+    EXPECT_EQ(console->WaitForExit(5s), 0) << "the console's exit status after SIGTERM";
 }
 
-void ConsoleOnX::Click(const Control& control) { desktop_->Click(window_, control.CentreX(), control.CentreY()); }
+void ConsoleOnX::Click(const Control& control) { desktop->Click(window, control.CentreX(), control.CentreY()); }
 
 void ConsoleOnX::TypeInto(const Control& control, const std::string& text)
 {
-    desktop_->TypeInto(window_, control.CentreX(), control.CentreY(), text);
+    desktop->TypeInto(window, control.CentreX(), control.CentreY(), text);
 }
 
 void Operating::SetUp()
@@ -200,9 +200,9 @@ void Operating::SetUp()
     ASSERT_NO_FATAL_FAILURE(StartNode());
     WriteConfiguration("' Station 1 on the simulated node's line\r\nCOM1 9600,N,8,1\r\n");
     StartConsole();
-    const auto window = desktop_->WaitForWindow(MainTitle);
-    ASSERT_TRUE(window) << "the console's window did not show";
-    window_ = *window;
+    const auto shown = desktop->WaitForWindow(MainTitle);
+    ASSERT_TRUE(shown) << "the console's window did not show";
+    window = *shown;
 }
 
 }  // namespace ostrel::blackbox

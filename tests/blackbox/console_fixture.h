@@ -20,14 +20,14 @@ inline const std::string BoxTitle = "^ostrel$";
 
 // Where a control sits in the window's client area, in twips as designed.
 struct Control {
-    const char* name;
-    int left;
-    int top;
-    int width;
-    int height;
+    const char* Name;
+    int Left;
+    int Top;
+    int Width;
+    int Height;
 
-    int CentreX() const { return (left + width / 2) / 15; }
-    int CentreY() const { return (top + height / 2) / 15; }
+    int CentreX() const { return (Left + Width / 2) / 15; }
+    int CentreY() const { return (Top + Height / 2) / 15; }
 };
 
 namespace controls {
@@ -82,7 +82,7 @@ public:
     TempFolder(const TempFolder&) = delete;
     TempFolder& operator=(const TempFolder&) = delete;
     ~TempFolder();
-    const std::filesystem::path& path() const { return path_; }
+    const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;
@@ -109,13 +109,13 @@ protected:
     void TypeInto(const Control& control, const std::string& text);
 
     // Declared first so that it goes last, after every program in it ended.
-    TempFolder folder_;
-    std::optional<XServer> xserver_;
-    std::optional<Desktop> desktop_;
-    NodeLog node_log_;
-    std::optional<Child> node_;
-    std::optional<Child> console_;
-    std::string window_;
+    TempFolder folder;
+    std::optional<XServer> xserver;
+    std::optional<Desktop> desktop;
+    NodeLog nodeLog;
+    std::optional<Child> node;
+    std::optional<Child> console;
+    std::string window;
 };
 
 // The console up against node 4 on COM1, with its window found.

@@ -103,26 +103,26 @@ Outcome Desktop::Xdotool(const std::vector<std::string>& arguments, std::chrono:
 void Desktop::MustXdotool(const std::vector<std::string>& arguments)
 {
     const Outcome outcome = Xdotool(arguments);
-    if (outcome.status != 0) {
+    if (outcome.Status != 0) {
         std::string command = "xdotool";
         for (const auto& a : arguments)
             command += " " + a;
-        throw std::runtime_error(command + " failed: " + outcome.err);
+        throw std::runtime_error(command + " failed: " + outcome.Err);
     }
 }
 
 std::optional<std::string> Desktop::WaitForWindow(const std::string& title, std::chrono::milliseconds limit)
 {
     const Outcome outcome = Xdotool({"search", "--sync", "--onlyvisible", "--name", title}, limit);
-    if (outcome.status != 0 || outcome.out.empty())
+    if (outcome.Status != 0 || outcome.Out.empty())
         return std::nullopt;
-    return FirstLine(outcome.out);
+    return FirstLine(outcome.Out);
 }
 
 bool Desktop::HasWindow(const std::string& title)
 {
     const Outcome outcome = Xdotool({"search", "--onlyvisible", "--name", title});
-    return outcome.status == 0 && !outcome.out.empty();
+    return outcome.Status == 0 && !outcome.Out.empty();
 }
 
 bool Desktop::WaitUntilGone(const std::string& title, std::chrono::milliseconds limit)
@@ -140,7 +140,7 @@ Geometry Desktop::GeometryOf(const std::string& window)
 {
     const Outcome outcome = Xdotool({"getwindowgeometry", "--shell", window});
     std::map<std::string, int> values;
-    std::istringstream lines(outcome.out);
+    std::istringstream lines(outcome.Out);
     for (std::string line; std::getline(lines, line);)
         if (const auto eq = line.find('='); eq != std::string::npos)
             values[line.substr(0, eq)] = std::atoi(line.c_str() + eq + 1);

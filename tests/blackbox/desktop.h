@@ -30,10 +30,10 @@ private:
 };
 
 struct Geometry {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
 };
 
 // Real X input and window look-ups through xdotool. Windows are found by

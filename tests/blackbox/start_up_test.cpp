@@ -13,11 +13,11 @@ protected:
     // A failure at start-up: a box and no window, then the end after OK.
     void ExpectBoxThenStatusOne()
     {
-        const auto box = desktop_->WaitForWindow(BoxTitle);
+        const auto box = desktop->WaitForWindow(BoxTitle);
         ASSERT_TRUE(box) << "no message box";
-        EXPECT_FALSE(desktop_->HasWindow(MainTitle));
-        desktop_->PressReturn(*box);
-        EXPECT_EQ(console_->WaitForExit(5s), 1);
+        EXPECT_FALSE(desktop->HasWindow(MainTitle));
+        desktop->PressReturn(*box);
+        EXPECT_EQ(console->WaitForExit(5s), 1);
     }
 };
 
@@ -33,7 +33,7 @@ TEST_F(StartUp, BadSettingsShowABoxAndEndWithStatusOne)
     WriteConfiguration("COM1 9600,X,8,1\r\n");
     StartConsole();
     ASSERT_NO_FATAL_FAILURE(ExpectBoxThenStatusOne());
-    EXPECT_TRUE(node_log_.Telegrams("in").empty()) << node_log_.Text();
+    EXPECT_TRUE(nodeLog.Telegrams("in").empty()) << nodeLog.Text();
 }
 
 bool Opens(const char* device)
@@ -52,14 +52,14 @@ TEST_F(StartUp, MissingPortWarnsThenTheWindowComesUpAndRefusesToSend)
         GTEST_SKIP() << "/dev/ttyS2 exists and opens, so COM3 is not missing on this machine";
     WriteConfiguration("COM3 9600,N,8,1\r\n");
     StartConsole();
-    const auto box = desktop_->WaitForWindow(BoxTitle);
+    const auto box = desktop->WaitForWindow(BoxTitle);
     ASSERT_TRUE(box) << "no warning box";
-    EXPECT_FALSE(desktop_->HasWindow(MainTitle));
-    desktop_->PressReturn(*box);
+    EXPECT_FALSE(desktop->HasWindow(MainTitle));
+    desktop->PressReturn(*box);
 
-    const auto window = desktop_->WaitForWindow(MainTitle);
-    ASSERT_TRUE(window) << "the window did not come up after the warning";
-    window_ = *window;
+    const auto shown = desktop->WaitForWindow(MainTitle);
+    ASSERT_TRUE(shown) << "the window did not come up after the warning";
+    window = *shown;
     Click(controls::Auto);
     ASSERT_NO_FATAL_FAILURE(AnswerBox());
 }

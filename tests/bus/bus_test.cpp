@@ -90,7 +90,7 @@ public:
     WorkFolder(const WorkFolder&) = delete;
     WorkFolder& operator=(const WorkFolder&) = delete;
 
-    const fs::path& path() const { return path_; }
+    const fs::path& Path() const { return path_; }
 
 private:
     fs::path previous_;
@@ -99,9 +99,9 @@ private:
 
 // What one loop pass, run step by step, took in.
 struct Pass {
-    std::vector<std::string> framed;  // the eight bytes after each start byte, in the order framed
-    std::vector<Telegram> shown;      // records for this station, in the order shown
-    QString telegramView;             // the service panel's table after the pass
+    std::vector<std::string> Framed;  // the eight bytes after each start byte, in the order framed
+    std::vector<Telegram> Shown;      // records for this station, in the order shown
+    QString TelegramView;             // the service panel's table after the pass
 };
 
 class Bus : public ::testing::Test {
@@ -115,21 +115,21 @@ protected:
 
     ::testing::AssertionResult Start(const std::vector<std::string>& options)
     {
-        std::vector<std::string> args{"--link", (folder.path() / "COM1").string()};
+        std::vector<std::string> args{"--link", (folder.Path() / "COM1").string()};
         args.insert(args.end(), options.begin(), options.end());
-        node = std::make_unique<testing::NodeProcess>(folder.path(), args);
+        node = std::make_unique<testing::NodeProcess>(folder.Path(), args);
         if (!node->Started())
             return ::testing::AssertionFailure() << "ostrel-node could not be started";
         if (!node->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
             return ::testing::AssertionFailure()
                 << "no ready line from ostrel-node; stdout: " << node->Log() << " stderr: " << node->Errors();
-        std::ofstream(folder.path() / "ostrel.INT", std::ios::binary) << "' bus bench\r\nCOM1 115200,N,8,1\r\n";
+        std::ofstream(folder.Path() / "ostrel.INT", std::ios::binary) << "' bus bench\r\nCOM1 115200,N,8,1\r\n";
         form = StartUp(
-            state, serial, boxes, [](int) {}, QString::fromStdString(folder.path().string()));
+            state, serial, boxes, [](int) {}, QString::fromStdString(folder.Path().string()));
         if (!form)
-            return ::testing::AssertionFailure() << "StartUp failed: " << boxes.errors.join("; ").toStdString();
+            return ::testing::AssertionFailure() << "StartUp failed: " << boxes.Errors.join("; ").toStdString();
         if (!serial.PortOpen())
-            return ::testing::AssertionFailure() << "port not open: " << boxes.warnings.join("; ").toStdString();
+            return ::testing::AssertionFailure() << "port not open: " << boxes.Warnings.join("; ").toStdString();
         return ::testing::AssertionSuccess();
     }
 
@@ -174,15 +174,15 @@ protected:
         Pass pass;
         for (const std::string& slot : state.TelegramStrings)
             if (slot[MarkPosition] == Untreated)
-                pass.framed.push_back(slot.substr(0, MarkPosition));
+                pass.Framed.push_back(slot.substr(0, MarkPosition));
         DecodeTelegrams(state);
         for (const Telegram& t : state.Telegrams)
             if (!t.Treated)
-                pass.shown.push_back(t);
+                pass.Shown.push_back(t);
         ShowTelegrams(state, *form);
         if (state.ServiceMode) {
             ShowServiceView(state, *form);
-            pass.telegramView = form->TelegramView->toPlainText();
+            pass.TelegramView = form->TelegramView->toPlainText();
         }
         Idle();
         return pass;
@@ -242,7 +242,7 @@ TEST_F(Bus, RowWriteThenRowRequestShowsTheNodesRow)
     EXPECT_EQ(form->rCMD->text(), "16");
     EXPECT_TRUE(Logged("in ", wire::MakeTelegram(4, 1, 16, {0, 0, 0, 0}))) << node->Log();
     EXPECT_TRUE(Logged("out", wire::MakeTelegram(1, 4, 16, {11, 22, 33, 44}))) << node->Log();
-    EXPECT_TRUE(boxes.warnings.isEmpty()) << boxes.warnings.join("; ").toStdString();
+    EXPECT_TRUE(boxes.Warnings.isEmpty()) << boxes.Warnings.join("; ").toStdString();
     EXPECT_EQ(node->Terminate(), 0);
     EXPECT_EQ(Summary(), "ostrel-node: telegrams in 2, out 2, bad 0, foreign 0, noise 0");
 }
@@ -304,48 +304,48 @@ TEST_F(Bus, ServicePanelListsTheNodesAnswer)
 }
 
 struct FloodCase {
-    const char* name;
-    std::vector<std::string> options;
-    std::uint32_t count;
+    const char* Name;
+    std::vector<std::string> Options;
+    std::uint32_t Count;
 };
 
-void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FloodCase& c, std::ostream* os) { *os << c.Name; }
 
 class Flood : public Bus, public ::testing::WithParamInterface<FloodCase> { };
 
 TEST_P(Flood, EveryTelegramArrivesOnceAndInOrder)
 {
     const FloodCase& c = GetParam();
-    std::vector<std::string> options{"--flood", "100000", "--count", std::to_string(c.count), "--quiet"};
-    options.insert(options.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> options{"--flood", "100000", "--count", std::to_string(c.Count), "--quiet"};
+    options.insert(options.end(), c.Options.begin(), c.Options.end());
     ASSERT_TRUE(Start(options));
 
     std::vector<std::uint32_t> got;
     bool allChecksumsOk = true;
     const auto deadline = Clock::now() + Deadline;
-    while (got.size() < c.count && Clock::now() < deadline) {
-        for (const Telegram& t : Step().shown) {
+    while (got.size() < c.Count && Clock::now() < deadline) {
+        for (const Telegram& t : Step().Shown) {
             got.push_back(Sequence(t));
             allChecksumsOk = allChecksumsOk && t.ChecksumOk && t.Cmd == FloodCmd && t.Source == 4;
         }
     }
     // Whatever still comes in now would be a telegram too many.
     for (const auto until = Clock::now() + 100ms; Clock::now() < until;)
-        for (const Telegram& t : Step().shown)
+        for (const Telegram& t : Step().Shown)
             got.push_back(Sequence(t));
 
-    std::vector<std::uint32_t> expected(c.count);
-    for (std::uint32_t i = 0; i < c.count; ++i)
+    std::vector<std::uint32_t> expected(c.Count);
+    for (std::uint32_t i = 0; i < c.Count; ++i)
         expected[i] = i;
     ASSERT_TRUE(got == expected) << FirstDifference(got, expected);
     EXPECT_TRUE(allChecksumsOk);
-    const std::uint32_t last = c.count - 1;
+    const std::uint32_t last = c.Count - 1;
     EXPECT_EQ(Row(4),
               QStringList({QString::number(last >> 24), QString::number((last >> 16) & 0xFF),
                            QString::number((last >> 8) & 0xFF), QString::number(last & 0xFF)}));
-    EXPECT_TRUE(node->WaitForLine("ostrel-node: flood done, " + std::to_string(c.count) + " telegrams", 1s));
+    EXPECT_TRUE(node->WaitForLine("ostrel-node: flood done, " + std::to_string(c.Count) + " telegrams", 1s));
     EXPECT_EQ(node->Terminate(), 0);
-    EXPECT_TRUE(Summary().starts_with("ostrel-node: telegrams in 0, out " + std::to_string(c.count) + ", "))
+    EXPECT_TRUE(Summary().starts_with("ostrel-node: telegrams in 0, out " + std::to_string(c.Count) + ", "))
         << Summary();
 }
 
@@ -353,12 +353,12 @@ INSTANTIATE_TEST_SUITE_P(Bus, Flood,
                          ::testing::Values(FloodCase{"AsFastAsThePtyTakes", {}, 5000},
                                            FloodCase{"AtLineRate", {"--baud", "115200"}, 5000},
                                            FloodCase{"WithNoise", {"--noise"}, 3000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 // The line as the node puts it there: its faults follow from the seed.
 std::vector<std::uint8_t> StrayLine(std::uint32_t count, std::uint32_t seed)
 {
-    node::LineWriter writer({.noise = false, .stray = true, .seed = seed});
+    node::LineWriter writer({.Noise = false, .Stray = true, .Seed = seed});
     std::vector<std::uint8_t> line;
     for (std::uint32_t i = 0; i < count; ++i)
         writer.Append(node::FloodTelegram(i, 1, 4, FloodCmd), line);
@@ -382,9 +382,9 @@ std::vector<std::string> Frames(const std::vector<std::uint8_t>& line)
 
 TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
 {
-    constexpr std::uint32_t count = 2000;
-    constexpr std::uint32_t seed = 7;
-    const std::vector<std::string> frames = Frames(StrayLine(count, seed));
+    constexpr std::uint32_t Count = 2000;
+    constexpr std::uint32_t Seed = 7;
+    const std::vector<std::string> frames = Frames(StrayLine(Count, Seed));
     std::vector<std::uint32_t> expected;
     for (const std::string& f : frames) {
         wire::Bytes t{wire::StartByte};
@@ -392,11 +392,11 @@ TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
         if (t[1] == 1 && wire::ChecksumHolds(t))
             expected.push_back(node::FloodSequence(t));
     }
-    ASSERT_LT(expected.size(), count) << "seed " << seed << " places no stray start byte";
-    ASSERT_GT(expected.size(), count * 3 / 4) << "seed " << seed << " hits too many telegrams to show recovery";
+    ASSERT_LT(expected.size(), Count) << "seed " << Seed << " places no stray start byte";
+    ASSERT_GT(expected.size(), Count * 3 / 4) << "seed " << Seed << " hits too many telegrams to show recovery";
 
     ASSERT_TRUE(Start(
-        {"--stray", "--seed", std::to_string(seed), "--flood", "100000", "--count", std::to_string(count), "--quiet"}));
+        {"--stray", "--seed", std::to_string(Seed), "--flood", "100000", "--count", std::to_string(Count), "--quiet"}));
     ASSERT_TRUE(Click("Debugme"));
     ASSERT_TRUE(state.ServiceMode);
 
@@ -412,12 +412,12 @@ TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
     const auto deadline = Clock::now() + Deadline;
     while (framed.size() < frames.size() && Clock::now() < deadline) {
         const Pass pass = Step();
-        framed.insert(framed.end(), pass.framed.begin(), pass.framed.end());
-        for (const Telegram& t : pass.shown) {
+        framed.insert(framed.end(), pass.Framed.begin(), pass.Framed.end());
+        for (const Telegram& t : pass.Shown) {
             got.push_back(Sequence(t));
             allChecksumsOk = allChecksumsOk && t.ChecksumOk;
         }
-        if (cut.match(pass.telegramView).hasMatch())
+        if (cut.match(pass.TelegramView).hasMatch())
             ++passesShowingCut;
     }
 
@@ -442,10 +442,10 @@ TEST_F(Bus, UnpluggedNodeClosesThePortAndTheLoopGoesOn)
     RunFor(200ms);
     EXPECT_FALSE(serial.PortOpen());
     EXPECT_EQ(form->rDb[3]->text(), shown);
-    EXPECT_TRUE(boxes.warnings.isEmpty());
+    EXPECT_TRUE(boxes.Warnings.isEmpty());
     ASSERT_TRUE(Click("Auto"));
-    ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_TRUE(boxes.warnings[0].startsWith("Not sent: ")) << boxes.warnings[0].toStdString();
+    ASSERT_EQ(boxes.Warnings.size(), 1);
+    EXPECT_TRUE(boxes.Warnings[0].startsWith("Not sent: ")) << boxes.Warnings[0].toStdString();
 }
 
 }  // namespace

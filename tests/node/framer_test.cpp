@@ -31,8 +31,8 @@ std::vector<wire::Bytes> Good(const std::vector<Frame>& frames)
 {
     std::vector<wire::Bytes> out;
     for (const auto& f : frames)
-        if (f.good)
-            out.push_back(f.bytes);
+        if (f.Good)
+            out.push_back(f.Bytes);
     return out;
 }
 
@@ -43,11 +43,11 @@ TEST(NodeFramer, TakesAGoodTelegram)
     s << RowWrite;
     const auto frames = framer.Feed(s);
     ASSERT_EQ(frames.size(), 1u);
-    EXPECT_TRUE(frames[0].good);
-    EXPECT_EQ(frames[0].bytes, RowWrite);
-    EXPECT_EQ(framer.Counts().good, 1u);
-    EXPECT_EQ(framer.Counts().bad, 0u);
-    EXPECT_EQ(framer.Counts().noise, 0u);
+    EXPECT_TRUE(frames[0].Good);
+    EXPECT_EQ(frames[0].Bytes, RowWrite);
+    EXPECT_EQ(framer.Counts().Good, 1u);
+    EXPECT_EQ(framer.Counts().Bad, 0u);
+    EXPECT_EQ(framer.Counts().Noise, 0u);
 }
 
 TEST(NodeFramer, TakesManyTelegramsFromOneChunkInOrder)
@@ -61,7 +61,7 @@ TEST(NodeFramer, TakesManyTelegramsFromOneChunkInOrder)
     ASSERT_EQ(FullOfStarts[8], 0x55);
     Framer framer;
     EXPECT_EQ(Good(framer.Feed(s)), sent);
-    EXPECT_EQ(framer.Counts().bad, 0u);
+    EXPECT_EQ(framer.Counts().Bad, 0u);
 }
 
 // However the port cuts the stream, the framer must find the same frames.
@@ -81,8 +81,8 @@ TEST(NodeFramer, SameFramesWhereverTheStreamIsSplit)
         frames.insert(frames.end(), rest.begin(), rest.end());
         ASSERT_EQ(frames.size(), expected.size()) << "cut at " << cut;
         for (std::size_t i = 0; i < frames.size(); ++i) {
-            EXPECT_EQ(frames[i].bytes, expected[i].bytes) << "cut at " << cut;
-            EXPECT_EQ(frames[i].good, expected[i].good) << "cut at " << cut;
+            EXPECT_EQ(frames[i].Bytes, expected[i].Bytes) << "cut at " << cut;
+            EXPECT_EQ(frames[i].Good, expected[i].Good) << "cut at " << cut;
         }
     }
 
@@ -92,17 +92,17 @@ TEST(NodeFramer, SameFramesWhereverTheStreamIsSplit)
         for (const auto& f : bytewise.Feed(std::span(&b, 1)))
             frames.push_back(f);
     EXPECT_EQ(Good(frames), Good(expected));
-    EXPECT_EQ(bytewise.Counts().noise, whole.Counts().noise);
+    EXPECT_EQ(bytewise.Counts().Noise, whole.Counts().Noise);
 }
 
 struct Resync {
-    const char* name;
-    Stream stream;
-    int bad;
-    int noise;
+    const char* Name;
+    Stream Bytes;
+    int Bad;
+    int Noise;
 };
 
-void PrintTo(const Resync& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Resync& c, std::ostream* os) { *os << c.Name; }
 
 class NodeFramerResync : public ::testing::TestWithParam<Resync> { };
 
@@ -111,15 +111,15 @@ TEST_P(NodeFramerResync, CountsBadAndFindsTheTelegramBehind)
 {
     const auto& c = GetParam();
     Framer framer;
-    const auto frames = framer.Feed(c.stream);
+    const auto frames = framer.Feed(c.Bytes);
 
     ASSERT_FALSE(frames.empty());
-    EXPECT_FALSE(frames.front().good);
+    EXPECT_FALSE(frames.front().Good);
     EXPECT_EQ(Good(frames), std::vector<wire::Bytes>{RowWrite});
-    EXPECT_TRUE(frames.back().good);
-    EXPECT_EQ(framer.Counts().bad, static_cast<std::uint64_t>(c.bad));
-    EXPECT_EQ(framer.Counts().good, 1u);
-    EXPECT_EQ(framer.Counts().noise, static_cast<std::uint64_t>(c.noise));
+    EXPECT_TRUE(frames.back().Good);
+    EXPECT_EQ(framer.Counts().Bad, static_cast<std::uint64_t>(c.Bad));
+    EXPECT_EQ(framer.Counts().Good, 1u);
+    EXPECT_EQ(framer.Counts().Noise, static_cast<std::uint64_t>(c.Noise));
 }
 
 Stream Concat(std::initializer_list<std::uint8_t> head, const wire::Bytes& t)
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeFramerResync,
                              Resync{"FalseStartInsideBadWindow",
                                     Concat({0x55, 0x01, 0x02, 0x55, 0x03, 0x04, 0x05, 0x06, 0x08}, RowWrite), 2, 7},
                              Resync{"StrayStartRightBefore", Concat({0x55}, RowWrite), 1, 0}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NodeFramer, NoiseIsNotBad)
 {
@@ -157,8 +157,8 @@ TEST(NodeFramer, NoiseIsNotBad)
     Stream s;
     s << std::initializer_list<std::uint8_t>{0x00, 0xFF, 0x54, 0x56, 0xAA} << RowWrite;
     EXPECT_EQ(Good(framer.Feed(s)), std::vector<wire::Bytes>{RowWrite});
-    EXPECT_EQ(framer.Counts().noise, 5u);
-    EXPECT_EQ(framer.Counts().bad, 0u);
+    EXPECT_EQ(framer.Counts().Noise, 5u);
+    EXPECT_EQ(framer.Counts().Bad, 0u);
 }
 
 TEST(NodeFramer, ReportsTheBytesOfABadWindow)
@@ -167,7 +167,7 @@ TEST(NodeFramer, ReportsTheBytesOfABadWindow)
     Stream s = Corrupted(RowWrite, 3);
     const auto frames = framer.Feed(s);
     ASSERT_EQ(frames.size(), 2u);
-    EXPECT_EQ(Stream(frames[0].bytes.begin(), frames[0].bytes.end()), Stream(s.begin(), s.begin() + 9));
+    EXPECT_EQ(Stream(frames[0].Bytes.begin(), frames[0].Bytes.end()), Stream(s.begin(), s.begin() + 9));
 }
 
 }  // namespace

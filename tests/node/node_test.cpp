@@ -24,16 +24,16 @@ wire::Bytes From(std::uint8_t command, Values data, std::uint8_t to = Console)
 }
 
 struct Step {
-    wire::Bytes in;
-    wire::Bytes answer;
+    wire::Bytes In;
+    wire::Bytes Answer;
 };
 
 struct Script {
-    const char* name;
-    std::vector<Step> steps;
+    const char* Name;
+    std::vector<Step> Steps;
 };
 
-void PrintTo(const Script& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Script& c, std::ostream* os) { *os << c.Name; }
 
 class NodeBehaviour : public ::testing::TestWithParam<Script> { };
 
@@ -43,10 +43,10 @@ TEST_P(NodeBehaviour, AnswersEachTelegram)
 {
     Node node(Me);
     int i = 0;
-    for (const auto& step : GetParam().steps) {
-        const auto answers = node.Handle(step.in);
+    for (const auto& step : GetParam().Steps) {
+        const auto answers = node.Handle(step.In);
         ASSERT_EQ(answers.size(), 1u) << "step " << i;
-        EXPECT_EQ(answers[0], step.answer) << "step " << i;
+        EXPECT_EQ(answers[0], step.Answer) << "step " << i;
         EXPECT_TRUE(wire::ChecksumHolds(answers[0])) << "step " << i;
         ++i;
     }
@@ -95,14 +95,14 @@ INSTANTIATE_TEST_SUITE_P(Scripts, NodeBehaviour,
                                                    {To(16, {}, 200), From(16, {1, 2, 3, 4}, 200)},
                                                    {To(253, {}, 0), From(253, {1, 0, 0, 0}, 0)},
                                                    {To(100, {6, 6, 6, 6}, 4), From(100, {6, 6, 6, 6}, 4)}}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NodeScan, SendsRowsFourToFifteenWithValuesThatChange)
 {
     Node node(Me);
     node.Handle(To(144, {1, 2, 3, 4}));
     ASSERT_EQ(node.Handle(To(255, {}, 9)), std::vector{From(255, {0, 0, 0, 1}, 9)});
-    ASSERT_TRUE(node.State().scanning);
+    ASSERT_TRUE(node.State().Scanning);
 
     std::vector<wire::Bytes> rounds[2];
     for (auto& round : rounds)
@@ -121,13 +121,13 @@ TEST(NodeScan, SendsRowsFourToFifteenWithValuesThatChange)
         for (int j = 4; j < 8; ++j)
             EXPECT_NE(first[static_cast<std::size_t>(j)], second[static_cast<std::size_t>(j)])
                 << "row " << 4 + k << " value " << j - 4;
-        EXPECT_EQ(node.State().rows[static_cast<std::size_t>(4 + k)],
+        EXPECT_EQ(node.State().Rows[static_cast<std::size_t>(4 + k)],
                   (Values{second[4], second[5], second[6], second[7]}));
     }
     EXPECT_EQ(node.Handle(To(16)), std::vector{From(16, {1, 2, 3, 4})}) << "scanning leaves rows 0..3 alone";
 
     EXPECT_EQ(node.Handle(To(254, {}, 9)), std::vector{From(254, {0, 0, 0, 0}, 9)});
-    EXPECT_FALSE(node.State().scanning);
+    EXPECT_FALSE(node.State().Scanning);
 }
 
 TEST(NodeScan, ValuesMoveEveryRoundForManyRounds)
@@ -155,8 +155,8 @@ TEST(NodeStation, EachAddressIsItsOwnNodeAndOthersAreForeign)
     EXPECT_EQ(station.Find(4)->Handle(wire::MakeTelegram(4, 1, 16, {})),
               std::vector{wire::MakeTelegram(1, 4, 16, {1, 2, 3, 4})});
     station.Find(5)->Handle(wire::MakeTelegram(5, 1, 255, {}));
-    EXPECT_FALSE(station.Find(4)->State().scanning);
-    EXPECT_TRUE(station.Find(5)->State().scanning);
+    EXPECT_FALSE(station.Find(4)->State().Scanning);
+    EXPECT_TRUE(station.Find(5)->State().Scanning);
 }
 
 }  // namespace

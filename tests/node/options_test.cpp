@@ -14,66 +14,66 @@ ParseResult Parse(std::vector<std::string_view> args) { return ParseOptions(args
 TEST(NodeOptions, Defaults)
 {
     const auto r = Parse({});
-    ASSERT_EQ(r.error, "");
-    const Options& o = r.options;
-    EXPECT_EQ(o.link, "./COM1");
-    EXPECT_EQ(o.addresses, std::vector<std::uint8_t>{4});
-    EXPECT_EQ(o.to, 1);
-    EXPECT_FALSE(o.seconds);
-    EXPECT_EQ(o.scanRate, 10u);
-    EXPECT_FALSE(o.flood);
-    EXPECT_FALSE(o.count);
-    EXPECT_EQ(o.floodCmd, 20);
-    EXPECT_FALSE(o.faults.noise);
-    EXPECT_FALSE(o.faults.stray);
-    EXPECT_EQ(o.faults.seed, 1u);
-    EXPECT_FALSE(o.baud);
-    EXPECT_FALSE(o.unplugAfter);
-    EXPECT_FALSE(o.quiet);
-    EXPECT_FALSE(o.help);
+    ASSERT_EQ(r.Error, "");
+    const Options& o = r.Parsed;
+    EXPECT_EQ(o.Link, "./COM1");
+    EXPECT_EQ(o.Addresses, std::vector<std::uint8_t>{4});
+    EXPECT_EQ(o.To, 1);
+    EXPECT_FALSE(o.Seconds);
+    EXPECT_EQ(o.ScanRate, 10u);
+    EXPECT_FALSE(o.Flood);
+    EXPECT_FALSE(o.Count);
+    EXPECT_EQ(o.FloodCmd, 20);
+    EXPECT_FALSE(o.Faults.Noise);
+    EXPECT_FALSE(o.Faults.Stray);
+    EXPECT_EQ(o.Faults.Seed, 1u);
+    EXPECT_FALSE(o.Baud);
+    EXPECT_FALSE(o.UnplugAfter);
+    EXPECT_FALSE(o.Quiet);
+    EXPECT_FALSE(o.Help);
 }
 
 struct Good {
-    std::vector<std::string_view> args;
-    std::function<bool(const Options&)> holds;
+    std::vector<std::string_view> Args;
+    std::function<bool(const Options&)> Holds;
 };
 
 TEST(NodeOptions, EachOptionSetsItsField)
 {
     const std::vector<Good> cases{
-        {{"--link", "/dev/shm/x/COM7"}, [](const Options& o) { return o.link == "/dev/shm/x/COM7"; }},
-        {{"--link=here"}, [](const Options& o) { return o.link == "here"; }},
-        {{"--address", "7"}, [](const Options& o) { return o.addresses == std::vector<std::uint8_t>{7}; }},
+        {{"--link", "/dev/shm/x/COM7"}, [](const Options& o) { return o.Link == "/dev/shm/x/COM7"; }},
+        {{"--link=here"}, [](const Options& o) { return o.Link == "here"; }},
+        {{"--address", "7"}, [](const Options& o) { return o.Addresses == std::vector<std::uint8_t>{7}; }},
         {{"--address", "7,0", "--address=255"},
          [](const Options& o) {
-             return o.addresses == std::vector<std::uint8_t>{7, 0, 255};
+             return o.Addresses == std::vector<std::uint8_t>{7, 0, 255};
          }},
-        {{"--to", "0"}, [](const Options& o) { return o.to == 0; }},
-        {{"--seconds", "2.5"}, [](const Options& o) { return o.seconds == 2.5; }},
-        {{"--seconds", "3"}, [](const Options& o) { return o.seconds == 3.0; }},
-        {{"--scan-rate", "250"}, [](const Options& o) { return o.scanRate == 250u; }},
-        {{"--flood", "100000"}, [](const Options& o) { return o.flood == 100000u && !o.count; }},
-        {{"--flood", "5", "--count", "2000"}, [](const Options& o) { return o.count == 2000u; }},
-        {{"--flood-cmd", "99", "--flood", "5"}, [](const Options& o) { return o.floodCmd == 99; }},
-        {{"--noise"}, [](const Options& o) { return o.faults.noise && !o.faults.stray; }},
-        {{"--stray"}, [](const Options& o) { return o.faults.stray && !o.faults.noise; }},
-        {{"--seed", "4294967295"}, [](const Options& o) { return o.faults.seed == 4294967295u; }},
-        {{"--baud", "9600"}, [](const Options& o) { return o.baud == 9600u; }},
-        {{"--unplug-after", "0.25"}, [](const Options& o) { return o.unplugAfter == 0.25; }},
-        {{"--quiet"}, [](const Options& o) { return o.quiet; }},
-        {{"--help"}, [](const Options& o) { return o.help; }},
-        {{"-h"}, [](const Options& o) { return o.help; }},
+        {{"--to", "0"}, [](const Options& o) { return o.To == 0; }},
+        {{"--seconds", "2.5"}, [](const Options& o) { return o.Seconds == 2.5; }},
+        {{"--seconds", "3"}, [](const Options& o) { return o.Seconds == 3.0; }},
+        {{"--scan-rate", "250"}, [](const Options& o) { return o.ScanRate == 250u; }},
+        {{"--flood", "100000"}, [](const Options& o) { return o.Flood == 100000u && !o.Count; }},
+        {{"--flood", "5", "--count", "2000"}, [](const Options& o) { return o.Count == 2000u; }},
+        {{"--flood-cmd", "99", "--flood", "5"}, [](const Options& o) { return o.FloodCmd == 99; }},
+        {{"--noise"}, [](const Options& o) { return o.Faults.Noise && !o.Faults.Stray; }},
+        {{"--stray"}, [](const Options& o) { return o.Faults.Stray && !o.Faults.Noise; }},
+        {{"--seed", "4294967295"}, [](const Options& o) { return o.Faults.Seed == 4294967295u; }},
+        {{"--baud", "9600"}, [](const Options& o) { return o.Baud == 9600u; }},
+        {{"--unplug-after", "0.25"}, [](const Options& o) { return o.UnplugAfter == 0.25; }},
+        {{"--quiet"}, [](const Options& o) { return o.Quiet; }},
+        {{"--help"}, [](const Options& o) { return o.Help; }},
+        {{"-h"}, [](const Options& o) { return o.Help; }},
     };
     for (const auto& c : cases) {
-        const auto r = Parse(c.args);
-        EXPECT_EQ(r.error, "") << c.args.front();
-        EXPECT_TRUE(c.holds(r.options)) << c.args.front();
+        const auto r = Parse(c.Args);
+        EXPECT_EQ(r.Error, "") << c.Args.front();
+        EXPECT_TRUE(c.Holds(r.Parsed)) << c.Args.front();
     }
 }
 
 struct Bad {
-    std::vector<std::string_view> args;
-    std::string_view says;
+    std::vector<std::string_view> Args;
+    std::string_view Says;
 };
 
 TEST(NodeOptions, BadArgumentsAreNamed)
@@ -108,8 +108,8 @@ TEST(NodeOptions, BadArgumentsAreNamed)
         {{"--quiet=yes"}, "--quiet takes no value"},
     };
     for (const auto& c : cases) {
-        const auto r = Parse(c.args);
-        EXPECT_NE(r.error.find(c.says), std::string::npos) << c.args.front() << ": \"" << r.error << "\"";
+        const auto r = Parse(c.Args);
+        EXPECT_NE(r.Error.find(c.Says), std::string::npos) << c.Args.front() << ": \"" << r.Error << "\"";
     }
 }
 

@@ -44,17 +44,17 @@ int MillisLeft(Clock::time_point deadline)
 }
 
 struct TempDir {
-    fs::path path;
+    fs::path Path;
     TempDir()
     {
         std::string name = (fs::temp_directory_path() / "ostrel-node-XXXXXX").string();
         if (mkdtemp(name.data()))
-            path = name;
+            Path = name;
     }
     ~TempDir()
     {
         std::error_code ec;
-        fs::remove_all(path, ec);
+        fs::remove_all(Path, ec);
     }
 };
 
@@ -241,7 +241,7 @@ bool Gone(const fs::path& p)
 TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
 {
     TempDir dir;
-    const auto link = dir.path / "COM1";
+    const auto link = dir.Path / "COM1";
     ASSERT_EQ(symlink("/nonexistent/stale", link.c_str()), 0);
 
     Child node({"--link", link.string()});
@@ -283,30 +283,30 @@ TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
 }
 
 struct Refusal {
-    const char* name;
-    std::vector<std::string> args;
-    int status;
-    std::string says;
+    const char* Name;
+    std::vector<std::string> Args;
+    int Status;
+    std::string Says;
 };
 
-void PrintTo(const Refusal& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Refusal& c, std::ostream* os) { *os << c.Name; }
 
 class NodeProcessRefuses : public ::testing::TestWithParam<Refusal> { };
 
 TEST_P(NodeProcessRefuses, WithAMessageAndItsStatus)
 {
     TempDir dir;
-    const auto file = dir.path / "COM1";
+    const auto file = dir.Path / "COM1";
     std::ofstream(file) << "someone's data\n";
 
-    auto args = GetParam().args;
+    auto args = GetParam().Args;
     for (auto& a : args)
         if (a == "FILE")
             a = file.string();
     Child node(args);
     ASSERT_TRUE(node.Started());
-    EXPECT_EQ(node.Wait(), GetParam().status);
-    EXPECT_NE(node.Errors().find(GetParam().says), std::string::npos);
+    EXPECT_EQ(node.Wait(), GetParam().Status);
+    EXPECT_NE(node.Errors().find(GetParam().Says), std::string::npos);
 
     std::ifstream in(file);
     std::string content;
@@ -320,15 +320,15 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(Refusal{"UnknownOption", {"--bogus"}, 2, "unknown option --bogus"},
                       Refusal{"BadValue", {"--link", "FILE", "--flood", "fast"}, 2, "--flood needs a rate"},
                       Refusal{"LinkPathIsAFile", {"--link", "FILE"}, 1, "exists and is not a symbolic link"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& info) { return std::string(info.param.Name); });
 
 struct Flood {
-    const char* name;
-    std::vector<std::string> faults;
-    bool strays;
+    const char* Name;
+    std::vector<std::string> Faults;
+    bool Strays;
 };
 
-void PrintTo(const Flood& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Flood& c, std::ostream* os) { *os << c.Name; }
 
 class NodeProcessFlood : public ::testing::TestWithParam<Flood> { };
 
@@ -338,10 +338,10 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
 {
     constexpr std::uint32_t Count = 2000;
     TempDir dir;
-    const auto link = dir.path / "COM1";
+    const auto link = dir.Path / "COM1";
     std::vector<std::string> args{"--link",  link.string(), "--flood", "100000", "--count", std::to_string(Count),
                                   "--quiet", "--seed",      "3"};
-    args.insert(args.end(), GetParam().faults.begin(), GetParam().faults.end());
+    args.insert(args.end(), GetParam().Faults.begin(), GetParam().Faults.end());
     Child node(args);
     ASSERT_TRUE(node.Started());
     ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on ")) << node.Errors();
@@ -356,22 +356,22 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
     const auto deadline = Clock::now() + 10s;
     while (seen.size() < Count && Clock::now() < deadline) {
         for (const auto& f : framer.Feed(port.Read(4096, Clock::now() + 20ms))) {
-            if (!f.good)
+            if (!f.Good)
                 continue;
-            ASSERT_EQ(f.bytes[1], 1);
-            ASSERT_EQ(f.bytes[2], 4);
-            ASSERT_EQ(f.bytes[3], 20);
-            seen.push_back(FloodSequence(f.bytes));
+            ASSERT_EQ(f.Bytes[1], 1);
+            ASSERT_EQ(f.Bytes[2], 4);
+            ASSERT_EQ(f.Bytes[3], 20);
+            seen.push_back(FloodSequence(f.Bytes));
         }
     }
     ASSERT_EQ(seen.size(), Count);
     for (std::uint32_t i = 0; i < Count; ++i)
         ASSERT_EQ(seen[i], i);
-    EXPECT_GT(framer.Counts().noise, Count / 2);
-    if (GetParam().strays)
-        EXPECT_GT(framer.Counts().bad, 0u);
+    EXPECT_GT(framer.Counts().Noise, Count / 2);
+    if (GetParam().Strays)
+        EXPECT_GT(framer.Counts().Bad, 0u);
     else
-        EXPECT_EQ(framer.Counts().bad, 0u);
+        EXPECT_EQ(framer.Counts().Bad, 0u);
 
     EXPECT_TRUE(node.WaitFor("ostrel-node: flood done, 2000 telegrams"));
     EXPECT_TRUE(port.Read(1, Clock::now() + 100ms).empty()) << "nothing after the last one";
@@ -382,12 +382,12 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
 INSTANTIATE_TEST_SUITE_P(Cases, NodeProcessFlood,
                          ::testing::Values(Flood{"Noise", {"--noise"}, false},
                                            Flood{"NoiseAndStray", {"--noise", "--stray"}, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NodeProcess, UnplugHangsUpThePortAndRemovesTheLink)
 {
     TempDir dir;
-    const auto link = dir.path / "COM1";
+    const auto link = dir.Path / "COM1";
     Child node({"--link", link.string(), "--unplug-after", "0.5"});
     ASSERT_TRUE(node.Started());
     ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on ")) << node.Errors();

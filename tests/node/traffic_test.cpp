@@ -39,8 +39,8 @@ std::vector<std::uint8_t> Line(LineFaults faults, const std::vector<wire::Bytes>
 }
 
 struct Received {
-    std::vector<wire::Bytes> good;
-    FramerCounts counts;
+    std::vector<wire::Bytes> Good;
+    FramerCounts Counts;
 };
 
 Received Receive(const std::vector<std::uint8_t>& line)
@@ -48,9 +48,9 @@ Received Receive(const std::vector<std::uint8_t>& line)
     Framer framer;
     Received r;
     for (const auto& f : framer.Feed(line))
-        if (f.good)
-            r.good.push_back(f.bytes);
-    r.counts = framer.Counts();
+        if (f.Good)
+            r.Good.push_back(f.Bytes);
+    r.Counts = framer.Counts();
     return r;
 }
 
@@ -65,11 +65,11 @@ TEST(NodeLine, CleanLineCarriesTheTelegramsAsTheyAre)
 }
 
 struct Faulty {
-    const char* name;
-    LineFaults faults;
+    const char* Name;
+    LineFaults Faults;
 };
 
-void PrintTo(const Faulty& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const Faulty& c, std::ostream* os) { *os << c.Name; }
 
 class NodeLineFaults : public ::testing::TestWithParam<Faulty> { };
 
@@ -79,28 +79,28 @@ TEST_P(NodeLineFaults, ReceiverStillGetsEveryTelegram)
 {
     const auto telegrams = Traffic();
     for (std::uint32_t seed : {1u, 2u, 77u, 123456u}) {
-        auto faults = GetParam().faults;
-        faults.seed = seed;
+        auto faults = GetParam().Faults;
+        faults.Seed = seed;
         const auto line = Line(faults, telegrams);
         const auto r = Receive(line);
-        EXPECT_EQ(r.good, telegrams) << "seed " << seed;
+        EXPECT_EQ(r.Good, telegrams) << "seed " << seed;
 
         // A 0x55 among the noise would show as a bad window.
-        if (faults.noise)
-            EXPECT_GT(r.counts.noise, telegrams.size() / 2) << "seed " << seed;
+        if (faults.Noise)
+            EXPECT_GT(r.Counts.Noise, telegrams.size() / 2) << "seed " << seed;
         else
-            EXPECT_EQ(r.counts.noise, 0u) << "seed " << seed;
-        if (faults.stray)
-            EXPECT_GT(r.counts.bad, telegrams.size() / 20) << "seed " << seed;
+            EXPECT_EQ(r.Counts.Noise, 0u) << "seed " << seed;
+        if (faults.Stray)
+            EXPECT_GT(r.Counts.Bad, telegrams.size() / 20) << "seed " << seed;
         else
-            EXPECT_EQ(r.counts.bad, 0u) << "seed " << seed;
+            EXPECT_EQ(r.Counts.Bad, 0u) << "seed " << seed;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeLineFaults,
                          ::testing::Values(Faulty{"Noise", {true, false, 1}}, Faulty{"Stray", {false, true, 1}},
                                            Faulty{"NoiseAndStray", {true, true, 1}}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NodeLine, SameSeedSameLineOtherSeedOtherLine)
 {

@@ -28,23 +28,23 @@ const std::string ForNine = Bytes({0x09, 0x01, 0x10, 0, 0, 0, 0, 0x4D});
 TEST_F(Decoding, FlagsChecksumAndAddressee)
 {
     struct Case {
-        std::string bytes;
-        bool checksumOk, forMe;
+        std::string Bytes;
+        bool ChecksumOk, ForMe;
     };
     for (const Case& c : {Case{ForFour, true, true}, Case{ForFourBadSum, false, true}, Case{ForNine, true, false}}) {
         SetStartValues(state);
         state.OwnAddress = 4;
-        Frame(0, c.bytes);
+        Frame(0, c.Bytes);
         DecodeTelegrams(state);
         const Telegram& t = state.Telegrams[0];
-        EXPECT_EQ(t.Dest, static_cast<unsigned char>(c.bytes[0]));
+        EXPECT_EQ(t.Dest, static_cast<unsigned char>(c.Bytes[0]));
         EXPECT_EQ(t.Source, 1);
         EXPECT_EQ(t.Cmd, 0x10);
-        EXPECT_EQ(t.Chk, static_cast<unsigned char>(c.bytes[7]));
-        EXPECT_EQ(t.ChecksumOk, c.checksumOk);
-        EXPECT_EQ(t.ForMe, c.forMe);
-        EXPECT_EQ(t.Treated, !c.forMe);
-        EXPECT_EQ(state.TelegramStrings[0], c.bytes + "T");
+        EXPECT_EQ(t.Chk, static_cast<unsigned char>(c.Bytes[7]));
+        EXPECT_EQ(t.ChecksumOk, c.ChecksumOk);
+        EXPECT_EQ(t.ForMe, c.ForMe);
+        EXPECT_EQ(t.Treated, !c.ForMe);
+        EXPECT_EQ(state.TelegramStrings[0], c.Bytes + "T");
     }
 }
 

@@ -35,7 +35,7 @@ protected:
 
     void Receive(const std::string& bytes)
     {
-        serial.pending += bytes;
+        serial.Pending += bytes;
         ReceiveBytes(state, serial, [this] { ++pumps; });
     }
 
@@ -109,13 +109,13 @@ TEST_F(Framing, ExactlyTheRingsSizeCountsAs255Unread)
 
 TEST_F(Framing, TakesNoMoreBytesThanTheRingHasFree)
 {
-    serial.pending = std::string(1000, '\x01');
+    serial.Pending = std::string(1000, '\x01');
     ReceiveBytes(state, serial, [] {});
-    EXPECT_EQ(serial.pending.size(), 1000u - 255u);
+    EXPECT_EQ(serial.Pending.size(), 1000u - 255u);
     EXPECT_EQ(state.RxAvail, 8);
     ReceiveBytes(state, serial, [] {});
-    EXPECT_EQ(serial.inputLen, 255 - 8);
-    EXPECT_EQ(serial.pending.size(), 1000u - 255u - 247u);
+    EXPECT_EQ(serial.InputLen, 255 - 8);
+    EXPECT_EQ(serial.Pending.size(), 1000u - 255u - 247u);
 }
 
 TEST_F(Framing, PausesWhileEverySlotWaitsForTheDecoder)
@@ -129,7 +129,7 @@ TEST_F(Framing, PausesWhileEverySlotWaitsForTheDecoder)
     for (int i = 0; i < 21; ++i)
         EXPECT_EQ(static_cast<unsigned char>(slots[i][6]), i) << "slot " << i << " kept its telegram";
     EXPECT_EQ(state.RxAvail, 255 - 21 * 9);
-    EXPECT_EQ(serial.pending, burst.substr(255));
+    EXPECT_EQ(serial.Pending, burst.substr(255));
 
     DecodeTelegrams(state);
     Receive("");
@@ -141,8 +141,8 @@ TEST_F(Framing, PausesWhileEverySlotWaitsForTheDecoder)
 
 TEST_F(Framing, ReadsNothingWhilePortClosedDuringThePump)
 {
-    serial.pending = Telegram(4, 1, 0x10, {0, 0, 0, 0});
-    ReceiveBytes(state, serial, [this] { serial.open = false; });
+    serial.Pending = Telegram(4, 1, 0x10, {0, 0, 0, 0});
+    ReceiveBytes(state, serial, [this] { serial.Open = false; });
     EXPECT_EQ(state.RxAvail, 0);
     EXPECT_TRUE(UntreatedSlots(state).empty());
 }
@@ -154,17 +154,17 @@ TEST(FramingBurst, EveryTelegramIsFramedOnceInOrderNoneMixed)
     Declarations state;
     SetStartValues(state);
     FakeSerial serial;
-    constexpr int count = 1060;
-    for (int i = 0; i < count; ++i) {
-        serial.pending +=
+    constexpr int Count = 1060;
+    for (int i = 0; i < Count; ++i) {
+        serial.Pending +=
             Telegram(1, 4, 0x14, {0x55, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0x55});
         if (i % 2)
-            serial.pending += Bytes({0xAA});
+            serial.Pending += Bytes({0xAA});
     }
-    ASSERT_GE(serial.pending.size(), 10000u);
+    ASSERT_GE(serial.Pending.size(), 10000u);
 
     std::vector<int> seen;
-    for (int pass = 0; pass < 10 * count && (!serial.pending.empty() || state.RxAvail >= 9); ++pass) {
+    for (int pass = 0; pass < 10 * Count && (!serial.Pending.empty() || state.RxAvail >= 9); ++pass) {
         ReceiveBytes(state, serial, [] {});
         DecodeTelegrams(state);
         for (auto& record : state.Telegrams) {
@@ -176,8 +176,8 @@ TEST(FramingBurst, EveryTelegramIsFramedOnceInOrderNoneMixed)
             record.Treated = true;
         }
     }
-    ASSERT_EQ(seen.size(), static_cast<std::size_t>(count));
-    for (int i = 0; i < count; ++i)
+    ASSERT_EQ(seen.size(), static_cast<std::size_t>(Count));
+    for (int i = 0; i < Count; ++i)
         ASSERT_EQ(seen[i], i);
 }
 

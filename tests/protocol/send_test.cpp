@@ -11,9 +11,9 @@ using testing::Bytes;
 using testing::FakeSerial;
 
 struct SendCase {
-    int own;
-    TxTelegramFields tx;
-    std::string wire;
+    int Own;
+    TxTelegramFields Tx;
+    std::string Wire;
 };
 
 TEST(SendTelegram, WritesNineBytesWithXorChecksumInOneWrite)
@@ -27,17 +27,17 @@ TEST(SendTelegram, WritesNineBytesWithXorChecksumInOneWrite)
     };
     for (const auto& c : cases) {
         Declarations state;
-        state.OwnAddress = c.own;
-        state.TxTelegram = c.tx;
+        state.OwnAddress = c.Own;
+        state.TxTelegram = c.Tx;
         FakeSerial serial;
-        EXPECT_TRUE(SendTelegram(state, serial).sent());
-        ASSERT_EQ(serial.writes.size(), 1u);
-        EXPECT_EQ(serial.writes[0], c.wire) << "own " << c.own << " cmd " << int(c.tx.Cmd);
+        EXPECT_TRUE(SendTelegram(state, serial).Sent());
+        ASSERT_EQ(serial.Writes.size(), 1u);
+        EXPECT_EQ(serial.Writes[0], c.Wire) << "own " << c.Own << " cmd " << int(c.Tx.Cmd);
         int x = 0;
-        for (char b : serial.writes[0])
+        for (char b : serial.Writes[0])
             x ^= static_cast<unsigned char>(b);
         EXPECT_EQ(x, 0);
-        EXPECT_EQ(state.TxTelegram.Chk, static_cast<unsigned char>(c.wire[8]));
+        EXPECT_EQ(state.TxTelegram.Chk, static_cast<unsigned char>(c.Wire[8]));
     }
 }
 
@@ -48,8 +48,8 @@ TEST(SendTelegram, SourceOutsideAByteSendsNothing)
         state.OwnAddress = own;
         state.TxTelegram = {4, 0x10, 0, 0, 0, 0, 0};
         FakeSerial serial;
-        EXPECT_EQ(SendTelegram(state, serial).outcome, SendResult::Outcome::SourceRefused) << own;
-        EXPECT_TRUE(serial.writes.empty()) << own;
+        EXPECT_EQ(SendTelegram(state, serial).Result, SendResult::Outcome::SourceRefused) << own;
+        EXPECT_TRUE(serial.Writes.empty()) << own;
     }
 }
 
@@ -59,8 +59,8 @@ TEST(SendTelegram, SourceThatGaveNoNumberSendsNothing)
     state.OwnAddress = 9;
     state.OwnAddressFailed = true;
     FakeSerial serial;
-    EXPECT_EQ(SendTelegram(state, serial).outcome, SendResult::Outcome::SourceRefused);
-    EXPECT_TRUE(serial.writes.empty());
+    EXPECT_EQ(SendTelegram(state, serial).Result, SendResult::Outcome::SourceRefused);
+    EXPECT_TRUE(serial.Writes.empty());
 }
 
 TEST(SendTelegram, PortFailureIsReportedWithTheComponentsNumber)
@@ -68,10 +68,10 @@ TEST(SendTelegram, PortFailureIsReportedWithTheComponentsNumber)
     Declarations state;
     state.OwnAddress = 1;
     FakeSerial serial;
-    serial.open = false;
+    serial.Open = false;
     const SendResult result = SendTelegram(state, serial);
-    EXPECT_EQ(result.outcome, SendResult::Outcome::PortFailed);
-    EXPECT_EQ(result.port.number, PortNotOpen);
+    EXPECT_EQ(result.Result, SendResult::Outcome::PortFailed);
+    EXPECT_EQ(result.Port.Number, PortNotOpen);
 }
 
 }  // namespace

@@ -17,18 +17,18 @@ protected:
 
 TEST_F(PortDevicePathTest, AComEntryInTheCurrentDirectoryWins)
 {
-    dir.link("COM3", "/dev/ttyUSB0");
-    std::ofstream(dir.path() / "COM4").put('x');
-    dir.link("COM5", dir.path() / "nothing-there");
+    dir.Link("COM3", "/dev/ttyUSB0");
+    std::ofstream(dir.Path() / "COM4").put('x');
+    dir.Link("COM5", dir.Path() / "nothing-there");
 
-    EXPECT_EQ(PortDevicePath(3), (dir.path() / "COM3").string());
-    EXPECT_EQ(PortDevicePath(4), (dir.path() / "COM4").string());
-    EXPECT_EQ(PortDevicePath(5), (dir.path() / "COM5").string()) << "a dangling link still names the port";
+    EXPECT_EQ(PortDevicePath(3), (dir.Path() / "COM3").string());
+    EXPECT_EQ(PortDevicePath(4), (dir.Path() / "COM4").string());
+    EXPECT_EQ(PortDevicePath(5), (dir.Path() / "COM5").string()) << "a dangling link still names the port";
 }
 
 TEST_F(PortDevicePathTest, WithoutAnEntryTheNumberCountsTtySFromZero)
 {
-    dir.link("COM2", "/dev/ttyUSB0");
+    dir.Link("COM2", "/dev/ttyUSB0");
 
     EXPECT_EQ(PortDevicePath(1), "/dev/ttyS0");
     EXPECT_EQ(PortDevicePath(3), "/dev/ttyS2");
@@ -37,7 +37,7 @@ TEST_F(PortDevicePathTest, WithoutAnEntryTheNumberCountsTtySFromZero)
 
 TEST_F(PortDevicePathTest, NumbersBelowOneNameNoDevice)
 {
-    dir.link("COM0", "/dev/ttyUSB0");
+    dir.Link("COM0", "/dev/ttyUSB0");
 
     EXPECT_EQ(PortDevicePath(0), "");
     EXPECT_EQ(PortDevicePath(-1), "");

@@ -14,9 +14,9 @@ int main(int argc, char** argv)
     if (argc != 2)
         return 2;
     ostrel::QtSerialComponent serial;
-    serial.setCommPort(static_cast<std::int16_t>(std::atoi(argv[1])));
-    const ostrel::SerialStatus status = serial.setPortOpen(true);
-    std::cout << (status.ok() ? std::string("open") : "failed " + std::to_string(status.number)) << std::endl;
+    serial.SetCommPort(static_cast<std::int16_t>(std::atoi(argv[1])));
+    const ostrel::SerialStatus status = serial.SetPortOpen(true);
+    std::cout << (status.Ok() ? std::string("open") : "failed " + std::to_string(status.Number)) << std::endl;
     for (std::string line; std::getline(std::cin, line);) { }
-    return status.ok() ? 0 : 1;
+    return status.Ok() ? 0 : 1;
 }

@@ -22,24 +22,24 @@ using testing::TemporaryWorkingDirectory;
 // Records every value written and fails the one property named in failAt.
 class ScriptedSerial : public FakeSerial {
 public:
-    std::vector<std::string> written;
-    std::string failAt;
-    SerialStatus failure{CommStateFailed, "Could not set comm state"};
+    std::vector<std::string> Written;
+    std::string FailAt;
+    SerialStatus Failure{CommStateFailed, "Could not set comm state"};
 
-    SerialStatus setCommPort(std::int16_t p) override { return record(FakeSerial::setCommPort(p), std::to_string(p)); }
-    SerialStatus setSettings(std::string_view s) override { return record(FakeSerial::setSettings(s), std::string(s)); }
-    SerialStatus setHandshaking(int m) override { return record(FakeSerial::setHandshaking(m), std::to_string(m)); }
-    SerialStatus setInputLen(int n) override { return record(FakeSerial::setInputLen(n), std::to_string(n)); }
-    SerialStatus setRThreshold(int t) override { return record(FakeSerial::setRThreshold(t), std::to_string(t)); }
-    SerialStatus setDTREnable(bool e) override { return record(FakeSerial::setDTREnable(e), std::to_string(e)); }
-    SerialStatus setRTSEnable(bool e) override { return record(FakeSerial::setRTSEnable(e), std::to_string(e)); }
-    SerialStatus setPortOpen(bool o) override { return record(FakeSerial::setPortOpen(o), std::to_string(o)); }
+    SerialStatus SetCommPort(std::int16_t p) override { return Record(FakeSerial::SetCommPort(p), std::to_string(p)); }
+    SerialStatus SetSettings(std::string_view s) override { return Record(FakeSerial::SetSettings(s), std::string(s)); }
+    SerialStatus SetHandshaking(int m) override { return Record(FakeSerial::SetHandshaking(m), std::to_string(m)); }
+    SerialStatus SetInputLen(int n) override { return Record(FakeSerial::SetInputLen(n), std::to_string(n)); }
+    SerialStatus SetRThreshold(int t) override { return Record(FakeSerial::SetRThreshold(t), std::to_string(t)); }
+    SerialStatus SetDTREnable(bool e) override { return Record(FakeSerial::SetDTREnable(e), std::to_string(e)); }
+    SerialStatus SetRTSEnable(bool e) override { return Record(FakeSerial::SetRTSEnable(e), std::to_string(e)); }
+    SerialStatus SetPortOpen(bool o) override { return Record(FakeSerial::SetPortOpen(o), std::to_string(o)); }
 
 private:
-    SerialStatus record(SerialStatus status, const std::string& value)
+    SerialStatus Record(SerialStatus status, const std::string& value)
     {
-        written.push_back(calls.back() + "=" + value);
-        return calls.back() == failAt ? failure : status;
+        Written.push_back(Calls.back() + "=" + value);
+        return Calls.back() == FailAt ? Failure : status;
     }
 };
 
@@ -59,48 +59,48 @@ const std::vector<std::string> AllWrites = {
 TEST(OpenPortSequence, WritesEveryPropertyInOrderThenOpens)
 {
     ScriptedSerial serial;
-    serial.open = false;
+    serial.Open = false;
 
     EXPECT_EQ(OpenPort(serial, StateFor(3, "19200,E,7,2")), std::nullopt);
-    EXPECT_EQ(serial.written, AllWrites);
+    EXPECT_EQ(serial.Written, AllWrites);
 }
 
 TEST(OpenPortSequence, TheFirstFailingWriteEndsTheSequence)
 {
     for (std::size_t failing = 0; failing < AllWrites.size(); ++failing) {
         ScriptedSerial serial;
-        serial.open = false;
-        serial.failAt = AllWrites[failing].substr(0, AllWrites[failing].find('='));
-        SCOPED_TRACE("failing " + serial.failAt);
+        serial.Open = false;
+        serial.FailAt = AllWrites[failing].substr(0, AllWrites[failing].find('='));
+        SCOPED_TRACE("failing " + serial.FailAt);
 
         const auto failure = OpenPort(serial, StateFor(3, "19200,E,7,2"));
 
         ASSERT_TRUE(failure.has_value());
-        EXPECT_TRUE(failure->fatal);
-        EXPECT_EQ(failure->message, "Unexpected error # 8015 occured: Could not set comm state");
-        EXPECT_EQ(serial.written, std::vector<std::string>(AllWrites.begin(), AllWrites.begin() + failing + 1));
+        EXPECT_TRUE(failure->Fatal);
+        EXPECT_EQ(failure->Message, "Unexpected error # 8015 occured: Could not set comm state");
+        EXPECT_EQ(serial.Written, std::vector<std::string>(AllWrites.begin(), AllWrites.begin() + failing + 1));
     }
 }
 
 TEST(OpenPortSequence, DeviceUnavailableIsAWarningNamingThePortReadBack)
 {
     ScriptedSerial serial;
-    serial.failAt = "PortOpen";
-    serial.failure = {DeviceUnavailable, "Device unavailable"};
+    serial.FailAt = "PortOpen";
+    serial.Failure = {DeviceUnavailable, "Device unavailable"};
 
     const auto failure = OpenPort(serial, StateFor(7, "9600,N,8,1"));
 
     ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->fatal);
-    EXPECT_EQ(failure->message, "No contact with COM-Port  7");
+    EXPECT_FALSE(failure->Fatal);
+    EXPECT_EQ(failure->Message, "No contact with COM-Port  7");
 }
 
 struct LineCase {
-    const char* settings;
-    speed_t speedCode;
-    unsigned long baudRate;
-    tcflag_t parityKind;  // PARODD and CMSPAR
-    bool twoStopBits;
+    const char* Settings;
+    speed_t SpeedCode;
+    unsigned long BaudRate;
+    tcflag_t ParityKind;  // PARODD and CMSPAR
+    bool TwoStopBits;
 };
 
 // A pseudo-terminal keeps the rate, the stop bits and the kind of parity it
@@ -114,19 +114,19 @@ TEST(PortSetupOnFreshPty, TheLineTakesTheConfiguredSettings)
         {"2400,S,5,1", B2400, 2400, CMSPAR, false},  {"250000,N,8,1", testing::CustomSpeedCode(), 250000, 0, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.settings);
+        SCOPED_TRACE(c.Settings);
         TemporaryWorkingDirectory dir;
         PseudoTerminal pty;
-        dir.link("COM1", pty.slavePath());
+        dir.Link("COM1", pty.SlavePath());
         QtSerialComponent serial;
 
-        ASSERT_EQ(OpenPort(serial, StateFor(1, c.settings)), std::nullopt);
+        ASSERT_EQ(OpenPort(serial, StateFor(1, c.Settings)), std::nullopt);
 
-        const termios line = pty.slaveTermios();
-        EXPECT_EQ(cfgetospeed(&line), c.speedCode);
-        EXPECT_EQ(pty.slaveOutputBaudRate(), c.baudRate);
-        EXPECT_EQ(line.c_cflag & (PARODD | CMSPAR), c.parityKind);
-        EXPECT_EQ((line.c_cflag & CSTOPB) != 0, c.twoStopBits);
+        const termios line = pty.SlaveTermios();
+        EXPECT_EQ(cfgetospeed(&line), c.SpeedCode);
+        EXPECT_EQ(pty.SlaveOutputBaudRate(), c.BaudRate);
+        EXPECT_EQ(line.c_cflag & (PARODD | CMSPAR), c.ParityKind);
+        EXPECT_EQ((line.c_cflag & CSTOPB) != 0, c.TwoStopBits);
         EXPECT_EQ(line.c_cflag & CRTSCTS, 0u) << "no hardware handshake";
         EXPECT_EQ(line.c_iflag & (IXON | IXOFF), 0u) << "no XON/XOFF handshake";
 
@@ -138,7 +138,7 @@ TEST(PortSetupOnFreshPty, TheLineTakesTheConfiguredSettings)
 // The console reaches its port through a COM1 link in its working directory.
 class PortSetupOnPty : public ::testing::Test {
 protected:
-    void SetUp() override { dir.link("COM1", pty.slavePath()); }
+    void SetUp() override { dir.Link("COM1", pty.SlavePath()); }
 
     TemporaryWorkingDirectory dir;
     PseudoTerminal pty;
@@ -147,12 +147,12 @@ protected:
 
 TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumber)
 {
-    std::filesystem::create_directory(dir.path() / "folder");
-    std::ofstream(dir.path() / "plain-file") << "not a device";
-    dir.link("COM3", dir.path() / "nothing-there");
-    dir.link("COM4", dir.path() / "plain-file");
-    dir.link("COM5", dir.path() / "folder");
-    dir.link("COM6", "/dev/null");
+    std::filesystem::create_directory(dir.Path() / "folder");
+    std::ofstream(dir.Path() / "plain-file") << "not a device";
+    dir.Link("COM3", dir.Path() / "nothing-there");
+    dir.Link("COM4", dir.Path() / "plain-file");
+    dir.Link("COM5", dir.Path() / "folder");
+    dir.Link("COM6", "/dev/null");
 
     const std::pair<std::int32_t, const char*> cases[] = {
         {0, "No contact with COM-Port  0"}, {3, "No contact with COM-Port  3"}, {4, "No contact with COM-Port  4"},
@@ -163,8 +163,8 @@ TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumber)
         const auto failure = OpenPort(serial, StateFor(port, "9600,N,8,1"));
 
         ASSERT_TRUE(failure.has_value());
-        EXPECT_FALSE(failure->fatal);
-        EXPECT_EQ(failure->message, message);
+        EXPECT_FALSE(failure->Fatal);
+        EXPECT_EQ(failure->Message, message);
         EXPECT_FALSE(serial.PortOpen());
     }
 }
@@ -177,8 +177,8 @@ TEST_F(PortSetupOnPty, AMissingTtySDeviceIsUnavailable)
     const auto failure = OpenPort(serial, StateFor(3, "9600,N,8,1"));
 
     ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->fatal);
-    EXPECT_EQ(failure->message, "No contact with COM-Port  3");
+    EXPECT_FALSE(failure->Fatal);
+    EXPECT_EQ(failure->Message, "No contact with COM-Port  3");
 }
 
 TEST_F(PortSetupOnPty, BadSettingsAreFatalAndLeaveThePortClosed)
@@ -186,8 +186,8 @@ TEST_F(PortSetupOnPty, BadSettingsAreFatalAndLeaveThePortClosed)
     const auto failure = OpenPort(serial, StateFor(1, "9600,N,8"));
 
     ASSERT_TRUE(failure.has_value());
-    EXPECT_TRUE(failure->fatal);
-    EXPECT_EQ(failure->message, "Unexpected error # 380 occured: Invalid property value");
+    EXPECT_TRUE(failure->Fatal);
+    EXPECT_EQ(failure->Message, "Unexpected error # 380 occured: Invalid property value");
     EXPECT_FALSE(serial.PortOpen());
     EXPECT_EQ(serial.CommPort(), 1);
 }
@@ -197,8 +197,8 @@ TEST_F(PortSetupOnPty, SettingsThePlatformCannotApplyAreFatalAtOpen)
     const auto failure = OpenPort(serial, StateFor(1, "9600,N,8,1.5"));
 
     ASSERT_TRUE(failure.has_value());
-    EXPECT_TRUE(failure->fatal);
-    EXPECT_EQ(failure->message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->message;
+    EXPECT_TRUE(failure->Fatal);
+    EXPECT_EQ(failure->Message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->Message;
     EXPECT_FALSE(serial.PortOpen());
 }
 

@@ -10,13 +10,13 @@ namespace ostrel {
 
 inline void PrintTo(const StartupFailure& failure, std::ostream* out)
 {
-    *out << (failure.fatal ? "fatal: " : "warning: ") << failure.message;
+    *out << (failure.Fatal ? "fatal: " : "warning: ") << failure.Message;
 }
 
 inline void PrintTo(const LineSettings& settings, std::ostream* out)
 {
-    *out << settings.baudRate << " baud, parity " << settings.parity << ", " << settings.dataBits
-         << " data bits, stop bits " << settings.stopBits;
+    *out << settings.BaudRate << " baud, parity " << settings.Parity << ", " << settings.DataBits
+         << " data bits, stop bits " << settings.StopBits;
 }
 
 }  // namespace ostrel

@@ -30,26 +30,26 @@ PseudoTerminal::PseudoTerminal()
 
 PseudoTerminal::~PseudoTerminal()
 {
-    closeMaster();
+    CloseMaster();
     if (slave_ != -1)
         ::close(slave_);
 }
 
-termios PseudoTerminal::slaveTermios() const
+termios PseudoTerminal::SlaveTermios() const
 {
     termios settings{};
     EXPECT_EQ(::tcgetattr(slave_, &settings), 0);
     return settings;
 }
 
-unsigned long PseudoTerminal::slaveOutputBaudRate() const { return OutputBaudRate(slave_); }
+unsigned long PseudoTerminal::SlaveOutputBaudRate() const { return OutputBaudRate(slave_); }
 
-void PseudoTerminal::writeMaster(std::string_view bytes) const
+void PseudoTerminal::WriteMaster(std::string_view bytes) const
 {
     ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
 }
 
-std::string PseudoTerminal::readMaster(std::size_t count, int timeoutMs) const
+std::string PseudoTerminal::ReadMaster(std::size_t count, int timeoutMs) const
 {
     std::string received;
     QElapsedTimer clock;
@@ -67,7 +67,7 @@ std::string PseudoTerminal::readMaster(std::size_t count, int timeoutMs) const
     return received;
 }
 
-void PseudoTerminal::closeMaster()
+void PseudoTerminal::CloseMaster()
 {
     if (master_ != -1)
         ::close(master_);
@@ -86,7 +86,7 @@ TemporaryWorkingDirectory::TemporaryWorkingDirectory() : previous_(std::filesyst
 
 TemporaryWorkingDirectory::~TemporaryWorkingDirectory() { std::filesystem::current_path(previous_); }
 
-void TemporaryWorkingDirectory::link(const std::string& name, const std::filesystem::path& target) const
+void TemporaryWorkingDirectory::Link(const std::string& name, const std::filesystem::path& target) const
 {
     std::filesystem::create_symlink(target, path_ / name);
 }

@@ -20,16 +20,16 @@ public:
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
-    const std::string& slavePath() const { return slavePath_; }
-    termios slaveTermios() const;
+    const std::string& SlavePath() const { return slavePath_; }
+    termios SlaveTermios() const;
     // The rate the slave is set to, custom rates included.
-    unsigned long slaveOutputBaudRate() const;
+    unsigned long SlaveOutputBaudRate() const;
 
-    void writeMaster(std::string_view bytes) const;
+    void WriteMaster(std::string_view bytes) const;
     // Reads until count bytes came or the time is up.
-    std::string readMaster(std::size_t count, int timeoutMs = 3000) const;
+    std::string ReadMaster(std::size_t count, int timeoutMs = 3000) const;
     // The device vanishes for whoever has the slave open.
-    void closeMaster();
+    void CloseMaster();
 
 private:
     int master_ = -1;
@@ -46,8 +46,8 @@ public:
     TemporaryWorkingDirectory(const TemporaryWorkingDirectory&) = delete;
     TemporaryWorkingDirectory& operator=(const TemporaryWorkingDirectory&) = delete;
 
-    const std::filesystem::path& path() const { return path_; }
-    void link(const std::string& name, const std::filesystem::path& target) const;
+    const std::filesystem::path& Path() const { return path_; }
+    void Link(const std::string& name, const std::filesystem::path& target) const;
 
 private:
     QTemporaryDir dir_;

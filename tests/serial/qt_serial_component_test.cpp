@@ -28,15 +28,15 @@ std::string AllByteValues()
 
 class QtSerialComponentTest : public ::testing::Test {
 protected:
-    void SetUp() override { dir.link("COM1", pty.slavePath()); }
+    void SetUp() override { dir.Link("COM1", pty.SlavePath()); }
 
-    void openWith(const char* settings)
+    void OpenWith(const char* settings)
     {
         Declarations state;
         state.ComPort = 1;
         state.ComSettings = settings;
         const auto failure = OpenPort(serial, state);
-        ASSERT_FALSE(failure.has_value()) << failure->message;
+        ASSERT_FALSE(failure.has_value()) << failure->Message;
     }
 
     TemporaryWorkingDirectory dir;
@@ -46,13 +46,13 @@ protected:
 
 TEST_F(QtSerialComponentTest, EveryByteValuePassesUnchangedBothWays)
 {
-    openWith("115200,N,8,1");
+    OpenWith("115200,N,8,1");
     const std::string bytes = AllByteValues();
 
-    ASSERT_TRUE(serial.setOutput(bytes).ok());
-    EXPECT_EQ(pty.readMaster(bytes.size(), 1000), bytes) << "Output hands the bytes over before it returns";
+    ASSERT_TRUE(serial.SetOutput(bytes).Ok());
+    EXPECT_EQ(pty.ReadMaster(bytes.size(), 1000), bytes) << "Output hands the bytes over before it returns";
 
-    pty.writeMaster(bytes);
+    pty.WriteMaster(bytes);
     ASSERT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() == 256; }));
     EXPECT_EQ(serial.Input(), bytes);
     EXPECT_EQ(serial.InBufferCount(), 0);
@@ -61,10 +61,10 @@ TEST_F(QtSerialComponentTest, EveryByteValuePassesUnchangedBothWays)
 
 TEST_F(QtSerialComponentTest, InputLenLimitsEachRead)
 {
-    openWith("9600,N,8,1");
-    ASSERT_TRUE(serial.setInputLen(4).ok());
+    OpenWith("9600,N,8,1");
+    ASSERT_TRUE(serial.SetInputLen(4).Ok());
 
-    pty.writeMaster("abcdefghij");
+    pty.WriteMaster("abcdefghij");
     ASSERT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() == 10; }));
     EXPECT_EQ(serial.Input(), "abcd");
     EXPECT_EQ(serial.InBufferCount(), 6);
@@ -75,11 +75,11 @@ TEST_F(QtSerialComponentTest, InputLenLimitsEachRead)
 
 TEST_F(QtSerialComponentTest, SettingsWrittenWhileOpenTakeEffectAtOnce)
 {
-    openWith("9600,N,8,1");
+    OpenWith("9600,N,8,1");
 
-    ASSERT_TRUE(serial.setSettings("19200,O,8,2").ok());
+    ASSERT_TRUE(serial.SetSettings("19200,O,8,2").Ok());
 
-    const termios line = pty.slaveTermios();
+    const termios line = pty.SlaveTermios();
     EXPECT_EQ(cfgetospeed(&line), B19200);
     EXPECT_NE(line.c_cflag & PARODD, 0u);
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
@@ -87,43 +87,43 @@ TEST_F(QtSerialComponentTest, SettingsWrittenWhileOpenTakeEffectAtOnce)
 
 TEST_F(QtSerialComponentTest, RefusedSettingsKeepTheStoredOnes)
 {
-    ASSERT_TRUE(serial.setSettings("19200,N,8,2").ok());
-    const SerialStatus refused = serial.setSettings("9600,N,8");
-    EXPECT_EQ(refused.number, InvalidPropertyValue);
-    EXPECT_EQ(refused.description, "Invalid property value");
+    ASSERT_TRUE(serial.SetSettings("19200,N,8,2").Ok());
+    const SerialStatus refused = serial.SetSettings("9600,N,8");
+    EXPECT_EQ(refused.Number, InvalidPropertyValue);
+    EXPECT_EQ(refused.Description, "Invalid property value");
 
-    ASSERT_TRUE(serial.setCommPort(1).ok());
-    ASSERT_TRUE(serial.setPortOpen(true).ok());
+    ASSERT_TRUE(serial.SetCommPort(1).Ok());
+    ASSERT_TRUE(serial.SetPortOpen(true).Ok());
 
-    const termios line = pty.slaveTermios();
+    const termios line = pty.SlaveTermios();
     EXPECT_EQ(cfgetospeed(&line), B19200);
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
 }
 
 TEST_F(QtSerialComponentTest, PropertiesThatNeedTheRightPortState)
 {
-    EXPECT_EQ(serial.setOutput("x").number, PortNotOpen);
+    EXPECT_EQ(serial.SetOutput("x").Number, PortNotOpen);
     EXPECT_EQ(serial.InBufferCount(), 0);
     EXPECT_EQ(serial.Input(), "");
-    EXPECT_TRUE(serial.setPortOpen(false).ok()) << "closing a closed port is fine";
+    EXPECT_TRUE(serial.SetPortOpen(false).Ok()) << "closing a closed port is fine";
 
-    const SerialStatus noDevice = serial.setCommPort(0);
-    EXPECT_EQ(noDevice.number, DeviceUnavailable);
-    EXPECT_EQ(noDevice.description, "Device unavailable");
+    const SerialStatus noDevice = serial.SetCommPort(0);
+    EXPECT_EQ(noDevice.Number, DeviceUnavailable);
+    EXPECT_EQ(noDevice.Description, "Device unavailable");
     EXPECT_EQ(serial.CommPort(), 0);
 
-    openWith("9600,N,8,1");
-    const SerialStatus moved = serial.setCommPort(2);
-    EXPECT_EQ(moved.number, PortAlreadyOpen);
-    EXPECT_EQ(moved.description, "Port already open");
+    OpenWith("9600,N,8,1");
+    const SerialStatus moved = serial.SetCommPort(2);
+    EXPECT_EQ(moved.Number, PortAlreadyOpen);
+    EXPECT_EQ(moved.Description, "Port already open");
     EXPECT_EQ(serial.CommPort(), 1);
-    EXPECT_EQ(serial.setPortOpen(true).number, PortAlreadyOpen);
+    EXPECT_EQ(serial.SetPortOpen(true).Number, PortAlreadyOpen);
     EXPECT_TRUE(serial.PortOpen());
 }
 
 TEST_F(QtSerialComponentTest, AVanishedDeviceClosesThePortOnce)
 {
-    openWith("9600,N,8,1");
+    OpenWith("9600,N,8,1");
     auto* port = serial.findChild<QSerialPort*>();
     ASSERT_NE(port, nullptr);
     int errors = 0;
@@ -132,9 +132,9 @@ TEST_F(QtSerialComponentTest, AVanishedDeviceClosesThePortOnce)
             ++errors;
     });
 
-    pty.writeMaster("left over");
+    pty.WriteMaster("left over");
     ASSERT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() > 0; }));
-    pty.closeMaster();
+    pty.CloseMaster();
 
     EXPECT_TRUE(PumpEventsUntil([&] { return !serial.PortOpen(); }));
     PumpEventsFor(100);
@@ -142,12 +142,12 @@ TEST_F(QtSerialComponentTest, AVanishedDeviceClosesThePortOnce)
     EXPECT_EQ(serial.InBufferCount(), 0);
     EXPECT_EQ(serial.Input(), "");
     EXPECT_LT(errors, 10) << "the read errors of a vanished device must stop";
-    EXPECT_EQ(serial.setOutput("x").number, PortNotOpen);
+    EXPECT_EQ(serial.SetOutput("x").Number, PortNotOpen);
 }
 
 TEST_F(QtSerialComponentTest, APortInUseInThisProgramIsUnavailable)
 {
-    openWith("9600,N,8,1");
+    OpenWith("9600,N,8,1");
     QtSerialComponent second;
     Declarations state;
     state.ComPort = 1;
@@ -155,8 +155,8 @@ TEST_F(QtSerialComponentTest, APortInUseInThisProgramIsUnavailable)
 
     const auto failure = OpenPort(second, state);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->fatal);
-    EXPECT_EQ(failure->message, "No contact with COM-Port  1");
+    EXPECT_FALSE(failure->Fatal);
+    EXPECT_EQ(failure->Message, "No contact with COM-Port  1");
 
     ClosePort(serial);
     EXPECT_EQ(OpenPort(second, state), std::nullopt) << "closing frees the port";
@@ -167,9 +167,9 @@ TEST_F(QtSerialComponentTest, APortInUseInThisProgramIsUnavailable)
 TEST_F(QtSerialComponentTest, APortHeldByAnotherProgramIsUnavailable)
 {
     TemporaryWorkingDirectory otherDir;
-    otherDir.link("COM4", pty.slavePath());
+    otherDir.Link("COM4", pty.SlavePath());
     QProcess holder;
-    holder.setWorkingDirectory(QString::fromStdString(dir.path().string()));
+    holder.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
     holder.start(PORT_HOLDER, {"1"});
     ASSERT_TRUE(holder.waitForReadyRead(5000)) << holder.errorString().toStdString();
     ASSERT_EQ(holder.readLine().trimmed().toStdString(), "open");
@@ -179,8 +179,8 @@ TEST_F(QtSerialComponentTest, APortHeldByAnotherProgramIsUnavailable)
     state.ComSettings = "9600,N,8,1";
     const auto failure = OpenPort(serial, state);
     ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->fatal);
-    EXPECT_EQ(failure->message, "No contact with COM-Port  4");
+    EXPECT_FALSE(failure->Fatal);
+    EXPECT_EQ(failure->Message, "No contact with COM-Port  4");
 
     holder.closeWriteChannel();
     ASSERT_TRUE(holder.waitForFinished(5000));

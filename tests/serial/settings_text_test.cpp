@@ -9,8 +9,8 @@ namespace ostrel {
 namespace {
 
 struct SettingsCase {
-    const char* text;
-    std::optional<LineSettings> expected;
+    const char* Text;
+    std::optional<LineSettings> Expected;
 };
 
 TEST(SettingsText, ParsesTheFourFieldsAndRefusesEverythingElse)
@@ -44,8 +44,8 @@ TEST(SettingsText, ParsesTheFourFieldsAndRefusesEverythingElse)
         {"9600;N;8;1", std::nullopt},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::string("settings \"") + c.text + "\"");
-        EXPECT_EQ(ParseSettingsText(c.text), c.expected);
+        SCOPED_TRACE(std::string("settings \"") + c.Text + "\"");
+        EXPECT_EQ(ParseSettingsText(c.Text), c.Expected);
     }
 }
 

@@ -17,9 +17,9 @@ constexpr double Inf = std::numeric_limits<double>::infinity();
 TEST(NumberToTextTest, SignAndDigits)
 {
     struct Case {
-        long long value;
-        std::string plain;
-        std::string signPlace;
+        long long Value;
+        std::string Plain;
+        std::string SignPlace;
     };
     const std::vector<Case> cases = {
         {0, "0", " 0"},
@@ -30,8 +30,8 @@ TEST(NumberToTextTest, SignAndDigits)
         {LLONG_MIN, "-9223372036854775808", "-9223372036854775808"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(NumberToText(c.value), c.plain);
-        EXPECT_EQ(NumberToTextWithSignPlace(c.value), c.signPlace);
+        EXPECT_EQ(NumberToText(c.Value), c.Plain);
+        EXPECT_EQ(NumberToTextWithSignPlace(c.Value), c.SignPlace);
     }
 }
 
@@ -179,10 +179,10 @@ TEST(LenientByteTest, RoundsAndKeepsToByteRange)
 }
 
 struct LocaleCase {
-    QString text;
-    QLocale locale;
-    std::optional<double> number;
-    std::optional<std::uint8_t> byte;
+    QString Text;
+    QLocale Locale;
+    std::optional<double> Number;
+    std::optional<std::uint8_t> Byte;
 };
 
 TEST(StrictNumberTest, WholeTextInLocaleFormat)
@@ -229,9 +229,9 @@ TEST(StrictNumberTest, WholeTextInLocaleFormat)
         {"inf", de, none, noByte},
     };
     for (const LocaleCase& lc : cases) {
-        const std::string where = '"' + lc.text.toStdString() + "\" in " + lc.locale.name().toStdString();
-        EXPECT_EQ(StrictNumber(lc.text, lc.locale), lc.number) << where;
-        EXPECT_EQ(StrictByte(lc.text, lc.locale), lc.byte) << where;
+        const std::string where = '"' + lc.Text.toStdString() + "\" in " + lc.Locale.name().toStdString();
+        EXPECT_EQ(StrictNumber(lc.Text, lc.Locale), lc.Number) << where;
+        EXPECT_EQ(StrictByte(lc.Text, lc.Locale), lc.Byte) << where;
     }
 }
 

@@ -13,77 +13,77 @@ namespace ostrel::testing {
 // against real pseudo-terminals.
 class FakeSerial : public SerialComponent {
 public:
-    std::string pending;  // bytes "received", waiting to be read
-    std::vector<std::string> writes;
-    std::vector<std::string> calls;  // property writes, in order
-    std::int16_t port = 0;
-    int inputLen = 0;
-    bool open = true;
-    SerialStatus failOutput;  // returned by setOutput when set
+    std::string Pending;  // bytes "received", waiting to be read
+    std::vector<std::string> Writes;
+    std::vector<std::string> Calls;  // property writes, in order
+    std::int16_t Port = 0;
+    int InputLen = 0;
+    bool Open = true;
+    SerialStatus FailOutput;  // returned by setOutput when set
 
-    SerialStatus setCommPort(std::int16_t p) override
+    SerialStatus SetCommPort(std::int16_t p) override
     {
-        calls.push_back("CommPort");
-        port = p;
+        Calls.push_back("CommPort");
+        Port = p;
         return {};
     }
-    std::int16_t CommPort() const override { return port; }
-    SerialStatus setSettings(std::string_view) override
+    std::int16_t CommPort() const override { return Port; }
+    SerialStatus SetSettings(std::string_view) override
     {
-        calls.push_back("Settings");
+        Calls.push_back("Settings");
         return {};
     }
-    SerialStatus setHandshaking(int) override
+    SerialStatus SetHandshaking(int) override
     {
-        calls.push_back("Handshaking");
+        Calls.push_back("Handshaking");
         return {};
     }
-    SerialStatus setInputLen(int n) override
+    SerialStatus SetInputLen(int n) override
     {
-        calls.push_back("InputLen");
-        inputLen = n;
+        Calls.push_back("InputLen");
+        InputLen = n;
         return {};
     }
-    SerialStatus setRThreshold(int) override
+    SerialStatus SetRThreshold(int) override
     {
-        calls.push_back("RThreshold");
+        Calls.push_back("RThreshold");
         return {};
     }
-    SerialStatus setDTREnable(bool) override
+    SerialStatus SetDTREnable(bool) override
     {
-        calls.push_back("DTREnable");
+        Calls.push_back("DTREnable");
         return {};
     }
-    SerialStatus setRTSEnable(bool) override
+    SerialStatus SetRTSEnable(bool) override
     {
-        calls.push_back("RTSEnable");
+        Calls.push_back("RTSEnable");
         return {};
     }
-    SerialStatus setPortOpen(bool o) override
+    SerialStatus SetPortOpen(bool o) override
     {
-        calls.push_back("PortOpen");
-        open = o;
+        Calls.push_back("PortOpen");
+        Open = o;
         return {};
     }
-    bool PortOpen() const override { return open; }
+    bool PortOpen() const override { return Open; }
 
-    int InBufferCount() override { return open ? static_cast<int>(pending.size()) : 0; }
+    int InBufferCount() override { return Open ? static_cast<int>(Pending.size()) : 0; }
     std::string Input() override
     {
-        if (!open)
+        if (!Open)
             return {};
-        const std::size_t n = inputLen > 0 ? std::min<std::size_t>(inputLen, pending.size()) : pending.size();
-        std::string taken = pending.substr(0, n);
-        pending.erase(0, n);
+        const std::size_t n = InputLen > 0 ? std::min<std::size_t>(InputLen, Pending.size()) : Pending.size();
+        std::string taken = Pending.substr(0, n);
+        Pending.erase(0, n);
         return taken;
     }
-    SerialStatus setOutput(std::string_view bytes) override
+    SerialStatus SetOutput(std::string_view bytes) override
     {
-        if (!failOutput.ok())
-            return failOutput;
-        if (!open)
+        if (!FailOutput.Ok())
+            return FailOutput;
+        if (!Open)
             return {PortNotOpen, "Port is not open"};
-        writes.emplace_back(bytes);
+        Writes.emplace_back(bytes);
         return {};
     }
 };

@@ -51,9 +51,9 @@ public:
     PtyPort(const PtyPort&) = delete;
     PtyPort& operator=(const PtyPort&) = delete;
 
-    const std::filesystem::path& folder() const { return folder_; }
-    int master() const { return master_; }
-    int slave() const { return slave_; }
+    const std::filesystem::path& Folder() const { return folder_; }
+    int Master() const { return master_; }
+    int Slave() const { return slave_; }
 
     void Write(const std::string& bytes) const
     {

@@ -9,11 +9,11 @@ namespace ostrel::testing {
 
 class RecordingBoxes : public MessageBoxes {
 public:
-    QStringList warnings;
-    QStringList errors;
+    QStringList Warnings;
+    QStringList Errors;
 
-    void Warning(const QString& text) override { warnings << text; }
-    void Error(const QString& text) override { errors << text; }
+    void Warning(const QString& text) override { Warnings << text; }
+    void Error(const QString& text) override { Errors << text; }
 };
 
 }  // namespace ostrel::testing

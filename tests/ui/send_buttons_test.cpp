@@ -48,19 +48,19 @@ protected:
 
 TEST_F(SendButtons, EachButtonSendsItsCommandWithTheStartTexts)
 {
-    ASSERT_TRUE(serial.PortOpen()) << boxes.warnings.join(";").toStdString();
+    ASSERT_TRUE(serial.PortOpen()) << boxes.Warnings.join(";").toStdString();
     struct Case {
-        const char* button;
-        std::uint8_t cmd;
+        const char* Button;
+        std::uint8_t Cmd;
     };
     const Case cases[] = {{"Auto", 0xFD},  {"Manual", 0xFC},  {"Start", 0xF5},    {"Stop", 0xF4}, {"Left", 0xF7},
                           {"Right", 0xF6}, {"Scan_on", 0xFF}, {"Scan_off", 0xFE}, {"RE00", 0x10}, {"RE10", 0x11},
                           {"RE20", 0x12},  {"RE30", 0x13},    {"TR00", 0x90},     {"TR10", 0x91}, {"TR20", 0x92},
                           {"TR30", 0x93},  {"CMDsend", 0x80}, {"DataSend", 0x00}};
     for (const Case& c : cases)
-        EXPECT_EQ(Sent(c.button), Telegram(4, 1, c.cmd)) << c.button;
+        EXPECT_EQ(Sent(c.Button), Telegram(4, 1, c.Cmd)) << c.Button;
     EXPECT_EQ(Telegram(4, 1, 0xFD), std::string("\x55\x04\x01\xFD\0\0\0\0\xAD", 9));
-    EXPECT_TRUE(boxes.warnings.isEmpty());
+    EXPECT_TRUE(boxes.Warnings.isEmpty());
 }
 
 TEST_F(SendButtons, RowButtonsSendTheirRowOfValues)
@@ -77,10 +77,10 @@ TEST_F(SendButtons, RowButtonsSendTheirRowOfValues)
 TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
 {
     struct Case {
-        const char* what;
-        std::function<void(Form1&)> edit;
-        const char* button;
-        std::string wire;
+        const char* What;
+        std::function<void(Form1&)> Edit;
+        const char* Button;
+        std::string Wire;
     };
     const Case cases[] = {
         {"&H80 command", [](Form1& f) { f.Command->setText("&H80"); }, "CMDsend", Telegram(4, 1, 128)},
@@ -102,10 +102,10 @@ TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
     for (const Case& c : cases) {
         form.TxtDAD->setText("4");
         form.TxtSAD->setText("1");
-        c.edit(form);
-        EXPECT_EQ(Sent(c.button), c.wire) << c.what;
+        c.Edit(form);
+        EXPECT_EQ(Sent(c.Button), c.Wire) << c.What;
     }
-    EXPECT_TRUE(boxes.warnings.isEmpty()) << boxes.warnings.join(";").toStdString();
+    EXPECT_TRUE(boxes.Warnings.isEmpty()) << boxes.Warnings.join(";").toStdString();
 }
 
 TEST_F(SendButtons, PlusOneStepsTheValueAndSendsIt)
@@ -122,15 +122,15 @@ TEST_F(SendButtons, PlusOneStepsTheValueAndSendsIt)
     form.TxtData->setText("255");
     EXPECT_EQ(Sent("More"), "");
     EXPECT_EQ(form.TxtData->text(), "256");
-    EXPECT_EQ(boxes.warnings, QStringList{"Not sent: Data Byte Value \"256\" is not a number from 0 to 255"});
+    EXPECT_EQ(boxes.Warnings, QStringList{"Not sent: Data Byte Value \"256\" is not a number from 0 to 255"});
 }
 
 TEST_F(SendButtons, RefusedFieldSendsNothingAndSaysWhy)
 {
     struct Case {
-        std::function<void(Form1&)> edit;
-        const char* button;
-        const char* warning;
+        std::function<void(Form1&)> Edit;
+        const char* Button;
+        const char* Warning;
     };
     const Case cases[] = {
         {[](Form1& f) { f.TxtDAD->setText("abc"); }, "Auto",
@@ -155,20 +155,20 @@ TEST_F(SendButtons, RefusedFieldSendsNothingAndSaysWhy)
         form.Command->setText("1");
         for (auto* box : form.C)
             box->setText("0");
-        boxes.warnings.clear();
-        c.edit(form);
-        EXPECT_EQ(Sent(c.button), "") << c.warning;
-        EXPECT_EQ(boxes.warnings, QStringList{c.warning});
+        boxes.Warnings.clear();
+        c.Edit(form);
+        EXPECT_EQ(Sent(c.Button), "") << c.Warning;
+        EXPECT_EQ(boxes.Warnings, QStringList{c.Warning});
     }
 }
 
 TEST_F(SendButtons, SourceTooLargeForAWholeNumberBlocksSending)
 {
     form.TxtSAD->setText("9e9");
-    ASSERT_EQ(boxes.warnings.size(), 1);
-    EXPECT_TRUE(boxes.warnings[0].startsWith("Source \"9e9\" is not a whole number"));
+    ASSERT_EQ(boxes.Warnings.size(), 1);
+    EXPECT_TRUE(boxes.Warnings[0].startsWith("Source \"9e9\" is not a whole number"));
     EXPECT_EQ(Sent("Auto"), "");
-    EXPECT_EQ(boxes.warnings.last(), "Not sent: Source \"9e9\" is not a whole number");
+    EXPECT_EQ(boxes.Warnings.last(), "Not sent: Source \"9e9\" is not a whole number");
     form.TxtSAD->setText("2");
     EXPECT_EQ(Sent("Auto"), Telegram(4, 2, 0xFD));
 }
@@ -178,12 +178,12 @@ TEST(SendWithoutPort, TellsThePortIsNotOpen)
     Declarations state;
     SetStartValues(state);
     testing::FakeSerial serial;
-    serial.open = false;
-    serial.port = 3;
+    serial.Open = false;
+    serial.Port = 3;
     testing::RecordingBoxes boxes;
     Form1 form(state, serial, boxes, [](int) {});
     form.findChild<QPushButton*>("Auto")->click();
-    EXPECT_EQ(boxes.warnings, QStringList{"Not sent: COM-Port 3 is not open"});
+    EXPECT_EQ(boxes.Warnings, QStringList{"Not sent: COM-Port 3 is not open"});
 }
 
 }  // namespace

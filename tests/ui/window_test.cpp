@@ -45,9 +45,9 @@ TEST_F(Window, HasItsDesignSizeTitleAndCannotBeResized)
 TEST_F(Window, ButtonsHaveTheirCaptionsAndPlaces)
 {
     struct Case {
-        const char* name;
-        const char* caption;
-        QRect place;
+        const char* Name;
+        const char* Caption;
+        QRect Place;
     };
     const Case cases[] = {
         {"Auto", "Auto", Twips(1320, 720, 735, 375)},        {"Manual", "Man", Twips(1320, 1200, 735, 375)},
@@ -60,23 +60,23 @@ TEST_F(Window, ButtonsHaveTheirCaptionsAndPlaces)
         {"DataSend", "Send", Twips(9360, 840, 1455, 375)},   {"More", "+1", Twips(9360, 1320, 1455, 375)},
     };
     for (const Case& c : cases) {
-        auto* button = Control<QPushButton>(c.name);
+        auto* button = Control<QPushButton>(c.Name);
         ASSERT_NE(button, nullptr);
-        EXPECT_EQ(button->text(), c.caption) << c.name;
-        EXPECT_EQ(button->geometry(), c.place) << c.name;
-        EXPECT_TRUE(button->font().bold()) << c.name;
-        EXPECT_DOUBLE_EQ(button->font().pointSizeF(), 9.75) << c.name;
+        EXPECT_EQ(button->text(), c.Caption) << c.Name;
+        EXPECT_EQ(button->geometry(), c.Place) << c.Name;
+        EXPECT_TRUE(button->font().bold()) << c.Name;
+        EXPECT_DOUBLE_EQ(button->font().pointSizeF(), 9.75) << c.Name;
     }
 }
 
 TEST_F(Window, TextBoxesStartWithTheirTextsAndProperties)
 {
     struct Case {
-        const char* name;
-        const char* text;
-        QRect place;
-        bool readOnly;
-        Qt::Alignment alignment;
+        const char* Name;
+        const char* Text;
+        QRect Place;
+        bool ReadOnly;
+        Qt::Alignment Alignment;
     };
     const Case cases[] = {
         {"TxtDAD", "4", Twips(240, 360, 855, 375), false, Qt::AlignHCenter},
@@ -99,27 +99,27 @@ TEST_F(Window, TextBoxesStartWithTheirTextsAndProperties)
         {"TxtData", "0", Twips(7680, 1320, 1455, 375), false, Qt::AlignHCenter},
     };
     for (const Case& c : cases) {
-        auto* box = Control<QLineEdit>(c.name);
+        auto* box = Control<QLineEdit>(c.Name);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), c.text) << c.name;
-        EXPECT_EQ(box->geometry(), c.place) << c.name;
-        EXPECT_EQ(box->isReadOnly(), c.readOnly) << c.name;
-        EXPECT_TRUE(box->alignment() & c.alignment) << c.name;
+        EXPECT_EQ(box->text(), c.Text) << c.Name;
+        EXPECT_EQ(box->geometry(), c.Place) << c.Name;
+        EXPECT_EQ(box->isReadOnly(), c.ReadOnly) << c.Name;
+        EXPECT_TRUE(box->alignment() & c.Alignment) << c.Name;
     }
 
     struct MultiLine {
-        const char* name;
-        QRect place;
-        bool readOnly;
+        const char* Name;
+        QRect Place;
+        bool ReadOnly;
     };
     for (const MultiLine& c : {MultiLine{"TxtReceive", Twips(5640, 360, 1455, 3855), false},
                                MultiLine{"Text1", Twips(7680, 1800, 3135, 1920), true},
                                MultiLine{"TelegramView", Twips(5640, 4320, 5175, 4695), false}}) {
-        auto* box = Control<QPlainTextEdit>(c.name);
+        auto* box = Control<QPlainTextEdit>(c.Name);
         ASSERT_NE(box, nullptr);
-        EXPECT_TRUE(box->toPlainText().isEmpty()) << c.name;
-        EXPECT_EQ(box->geometry(), c.place) << c.name;
-        EXPECT_EQ(box->isReadOnly(), c.readOnly) << c.name;
+        EXPECT_TRUE(box->toPlainText().isEmpty()) << c.Name;
+        EXPECT_EQ(box->geometry(), c.Place) << c.Name;
+        EXPECT_EQ(box->isReadOnly(), c.ReadOnly) << c.Name;
     }
 }
 
@@ -135,9 +135,9 @@ TEST_F(Window, TRowsStandInTheirDesignOrder)
 TEST_F(Window, LabelsHaveTheirCaptions)
 {
     struct Case {
-        const char* name;
-        const char* caption;
-        QRect place;
+        const char* Name;
+        const char* Caption;
+        QRect Place;
     };
     const Case cases[] = {
         {"Label1", "Destination", Twips(240, 120, 855, 255)},
@@ -151,10 +151,10 @@ TEST_F(Window, LabelsHaveTheirCaptions)
         {"Label4", "Untreated Telegrams", Twips(8640, 3960, 1695, 255)},
     };
     for (const Case& c : cases) {
-        auto* label = Control<QLabel>(c.name);
+        auto* label = Control<QLabel>(c.Name);
         ASSERT_NE(label, nullptr);
-        EXPECT_EQ(label->text(), c.caption) << c.name;
-        EXPECT_EQ(label->geometry(), c.place) << c.name;
+        EXPECT_EQ(label->text(), c.Caption) << c.Name;
+        EXPECT_EQ(label->geometry(), c.Place) << c.Name;
     }
     EXPECT_TRUE(Control<QLabel>("Label8(1)")->alignment() & Qt::AlignRight);
 }

@@ -15,7 +15,7 @@ std::vector<Frame> Framer::Feed(std::span<const std::uint8_t> bytes)
 void Framer::Take(std::uint8_t byte, std::vector<Frame>& out)
 {
     if (filled_ == 0 && byte != wire::StartByte) {
-        ++counts_.noise;
+        ++counts_.Noise;
         return;
     }
     window_[filled_++] = byte;
@@ -25,10 +25,10 @@ void Framer::Take(std::uint8_t byte, std::vector<Frame>& out)
     const bool good = wire::ChecksumHolds(window_);
     out.push_back({window_, good});
     if (good) {
-        ++counts_.good;
+        ++counts_.Good;
         filled_ = 0;
     } else {
-        ++counts_.bad;
+        ++counts_.Bad;
         Resync();
     }
 }
@@ -40,7 +40,7 @@ void Framer::Resync()
     auto rest = window_.begin() + 1;
     auto end = window_.begin() + filled_;
     auto next = std::find(rest, end, wire::StartByte);
-    counts_.noise += static_cast<std::uint64_t>(next - rest);
+    counts_.Noise += static_cast<std::uint64_t>(next - rest);
     filled_ = static_cast<std::size_t>(std::copy(next, end, window_.begin()) - window_.begin());
 }
 

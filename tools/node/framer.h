@@ -11,14 +11,14 @@ namespace ostrel::node {
 
 // One nine-byte window the framer took from the stream, good or not.
 struct Frame {
-    wire::Bytes bytes{};
-    bool good = false;
+    wire::Bytes Bytes{};
+    bool Good = false;
 };
 
 struct FramerCounts {
-    std::uint64_t good = 0;
-    std::uint64_t bad = 0;    // windows starting with 0x55 whose checksum failed
-    std::uint64_t noise = 0;  // bytes skipped while hunting for a start byte
+    std::uint64_t Good = 0;
+    std::uint64_t Bad = 0;    // windows starting with 0x55 whose checksum failed
+    std::uint64_t Noise = 0;  // bytes skipped while hunting for a start byte
 };
 
 // Cuts a byte stream into telegrams. The bus has no length field and no

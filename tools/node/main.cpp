@@ -35,9 +35,9 @@ namespace {
 using namespace ostrel;
 using namespace ostrel::node;
 
-volatile sig_atomic_t g_signal = 0;
+volatile sig_atomic_t gSignal = 0;
 
-void OnSignal(int number) { g_signal = number; }
+void OnSignal(int number) { gSignal = number; }
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -51,98 +51,98 @@ std::string Errno(const std::string& what) { return what + ": " + std::strerror(
 // side: while it is open the master never sees a hang-up, and a console may
 // close and reopen the port as often as it likes.
 struct Pty {
-    int master = -1;
-    int slave = -1;
-    std::string device;
+    int Master = -1;
+    int Slave = -1;
+    std::string Device;
 
     std::string Open()
     {
-        master = posix_openpt(O_RDWR | O_NOCTTY);
-        if (master < 0)
+        Master = posix_openpt(O_RDWR | O_NOCTTY);
+        if (Master < 0)
             return Errno("cannot open a pseudo-terminal");
         char name[128];
-        if (grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0)
+        if (grantpt(Master) != 0 || unlockpt(Master) != 0 || ptsname_r(Master, name, sizeof name) != 0)
             return Errno("cannot unlock the pseudo-terminal");
-        device = name;
-        slave = open(name, O_RDWR | O_NOCTTY);
-        if (slave < 0)
-            return Errno("cannot open " + device);
+        Device = name;
+        Slave = open(name, O_RDWR | O_NOCTTY);
+        if (Slave < 0)
+            return Errno("cannot open " + Device);
         termios raw{};
-        if (tcgetattr(slave, &raw) != 0)
-            return Errno("cannot read the settings of " + device);
+        if (tcgetattr(Slave, &raw) != 0)
+            return Errno("cannot read the settings of " + Device);
         cfmakeraw(&raw);
-        if (tcsetattr(slave, TCSANOW, &raw) != 0)
-            return Errno("cannot set " + device + " raw");
-        if (fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0)
+        if (tcsetattr(Slave, TCSANOW, &raw) != 0)
+            return Errno("cannot set " + Device + " raw");
+        if (fcntl(Master, F_SETFL, fcntl(Master, F_GETFL) | O_NONBLOCK) != 0)
             return Errno("cannot make the pseudo-terminal non-blocking");
         return {};
     }
 
     void Close()
     {
-        if (slave >= 0)
-            close(slave);
-        if (master >= 0)
-            close(master);
-        slave = master = -1;
+        if (Slave >= 0)
+            close(Slave);
+        if (Master >= 0)
+            close(Master);
+        Slave = Master = -1;
     }
 };
 
 struct Link {
-    std::string path;
-    std::string target;
-    bool published = false;
+    std::string Path;
+    std::string Target;
+    bool Published = false;
 
     std::string Publish(const std::string& device)
     {
         struct stat st { };
-        if (lstat(path.c_str(), &st) == 0) {
+        if (lstat(Path.c_str(), &st) == 0) {
             if (!S_ISLNK(st.st_mode))
-                return path + " exists and is not a symbolic link; it is left alone";
-            if (unlink(path.c_str()) != 0)
-                return Errno("cannot remove the old link " + path);
+                return Path + " exists and is not a symbolic link; it is left alone";
+            if (unlink(Path.c_str()) != 0)
+                return Errno("cannot remove the old link " + Path);
         }
-        if (symlink(device.c_str(), path.c_str()) != 0)
-            return Errno("cannot create the link " + path);
-        target = device;
-        published = true;
+        if (symlink(device.c_str(), Path.c_str()) != 0)
+            return Errno("cannot create the link " + Path);
+        Target = device;
+        Published = true;
         return {};
     }
 
     // Someone may have put their own link there meanwhile; that one stays.
     void Remove()
     {
-        if (!published)
+        if (!Published)
             return;
-        published = false;
+        Published = false;
         std::array<char, 256> buf{};
-        const auto n = readlink(path.c_str(), buf.data(), buf.size() - 1);
-        if (n >= 0 && std::string_view(buf.data(), static_cast<std::size_t>(n)) == target)
-            unlink(path.c_str());
+        const auto n = readlink(Path.c_str(), buf.data(), buf.size() - 1);
+        if (n >= 0 && std::string_view(buf.data(), static_cast<std::size_t>(n)) == Target)
+            unlink(Path.c_str());
     }
 };
 
 // Bytes waiting for the port, and which telegram ends where, so that a
 // telegram is reported "out" once the port took its last byte.
 struct Outbox {
-    std::vector<std::uint8_t> bytes;
-    std::size_t head = 0;
-    std::uint64_t written = 0;
-    std::uint64_t queued = 0;
-    std::deque<std::pair<std::uint64_t, wire::Bytes>> telegrams;
+    std::vector<std::uint8_t> Bytes;
+    std::size_t Head = 0;
+    std::uint64_t Written = 0;
+    std::uint64_t Queued = 0;
+    std::deque<std::pair<std::uint64_t, wire::Bytes>> Telegrams;
 
-    std::size_t Waiting() const { return bytes.size() - head; }
+    std::size_t Waiting() const { return Bytes.size() - Head; }
 
     void Consume(std::size_t n)
     {
-        head += n;
-        written += n;
-        if (head == bytes.size()) {
-            bytes.clear();
-            head = 0;
-        } else if (head > 65536) {
-            bytes.erase(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(head));
-            head = 0;
+        Head += n;
+        Written += n;
+        if (Head == Bytes.size()) {
+            Bytes.clear();
+            Head = 0;
+        } else if (Head > 65536) {
+            Bytes.erase(Bytes.begin(), Bytes.begin() + static_cast<std::ptrdiff_t>(Head));
+            Head = 0;
         }
     }
 };
@@ -154,9 +154,9 @@ constexpr std::size_t Backlog = 4096;
 class Runner {
 public:
     explicit Runner(Options options)
-        : o_(std::move(options)), station_(o_.addresses), scans_(o_.addresses.size()), line_(o_.faults)
+        : o_(std::move(options)), station_(o_.Addresses), scans_(o_.Addresses.size()), line_(o_.Faults)
     {
-        link_.path = o_.link;
+        link_.Path = o_.Link;
     }
 
     int Run();
@@ -174,7 +174,7 @@ private:
     std::optional<double> Wake(double now) const;
     void Print(double now, Way way, const wire::Bytes& t)
     {
-        if (!o_.quiet)
+        if (!o_.Quiet)
             Say(TelegramLine(now - start_, way, t));
     }
 
@@ -201,24 +201,24 @@ int Runner::Run()
         Complain(e);
         return 1;
     }
-    if (auto e = link_.Publish(pty_.device); !e.empty()) {
+    if (auto e = link_.Publish(pty_.Device); !e.empty()) {
         Complain(e);
         pty_.Close();
         return 1;
     }
     start_ = Now();
-    if (o_.flood)
-        flood_.emplace(start_, *o_.flood);
-    if (o_.baud)
-        bucket_ = TokenBucket::ForBaud(start_, *o_.baud);
-    Say(ReadyLine(o_.addresses, o_.link, pty_.device));
+    if (o_.Flood)
+        flood_.emplace(start_, *o_.Flood);
+    if (o_.Baud)
+        bucket_ = TokenBucket::ForBaud(start_, *o_.Baud);
+    Say(ReadyLine(o_.Addresses, o_.Link, pty_.Device));
 
     const End end = Loop();
     pty_.Close();
     link_.Remove();
     if (end == End::Unplug)
         Say("ostrel-node: unplugged");
-    tally_.noise = framer_.Counts().noise;
+    tally_.Noise = framer_.Counts().Noise;
     Say(SummaryLine(tally_));
     return end == End::Failure ? 1 : 0;
 }
@@ -232,18 +232,18 @@ Runner::End Runner::Loop()
 
     while (true) {
         const double now = Now();
-        if (g_signal)
+        if (gSignal)
             return End::Signal;
-        if (o_.seconds && now >= start_ + *o_.seconds)
+        if (o_.Seconds && now >= start_ + *o_.Seconds)
             return End::Time;
-        if (o_.unplugAfter && now >= start_ + *o_.unplugAfter)
+        if (o_.UnplugAfter && now >= start_ + *o_.UnplugAfter)
             return End::Unplug;
 
         Produce(now);
         if (!Write(now))
             return End::Failure;
 
-        pollfd fd{pty_.master, POLLIN, 0};
+        pollfd fd{pty_.Master, POLLIN, 0};
         if (portFull_)
             fd.events |= POLLOUT;
         timespec timeout{};
@@ -269,7 +269,7 @@ void Runner::Read(double now)
 {
     std::array<std::uint8_t, 4096> buf;
     while (true) {
-        const auto n = read(pty_.master, buf.data(), buf.size());
+        const auto n = read(pty_.Master, buf.data(), buf.size());
         if (n <= 0)
             return;
         for (const Frame& f : framer_.Feed(std::span(buf.data(), static_cast<std::size_t>(n))))
@@ -279,34 +279,34 @@ void Runner::Read(double now)
 
 void Runner::Dispatch(const Frame& frame, double now)
 {
-    if (!frame.good) {
-        ++tally_.bad;
-        Print(now, Way::Bad, frame.bytes);
+    if (!frame.Good) {
+        ++tally_.Bad;
+        Print(now, Way::Bad, frame.Bytes);
         return;
     }
-    ++tally_.in;
-    Print(now, Way::In, frame.bytes);
-    Node* node = station_.Find(frame.bytes[1]);
+    ++tally_.In;
+    Print(now, Way::In, frame.Bytes);
+    Node* node = station_.Find(frame.Bytes[1]);
     if (!node) {
-        ++tally_.foreign;
+        ++tally_.Foreign;
         return;
     }
-    for (const auto& answer : node->Handle(frame.bytes))
+    for (const auto& answer : node->Handle(frame.Bytes))
         Queue(answer);
 
     auto& scan = scans_[static_cast<std::size_t>(node - station_.Nodes().data())];
-    if (node->State().scanning && !scan)
-        scan.emplace(now, o_.scanRate);
-    else if (!node->State().scanning)
+    if (node->State().Scanning && !scan)
+        scan.emplace(now, o_.ScanRate);
+    else if (!node->State().Scanning)
         scan.reset();
 }
 
 void Runner::Queue(const wire::Bytes& telegram)
 {
-    const auto before = out_.bytes.size();
-    line_.Append(telegram, out_.bytes);
-    out_.queued += out_.bytes.size() - before;
-    out_.telegrams.emplace_back(out_.queued, telegram);
+    const auto before = out_.Bytes.size();
+    line_.Append(telegram, out_.Bytes);
+    out_.Queued += out_.Bytes.size() - before;
+    out_.Telegrams.emplace_back(out_.Queued, telegram);
 }
 
 void Runner::Produce(double now)
@@ -323,10 +323,10 @@ void Runner::Produce(double now)
     if (!flood_)
         return;
     for (auto due = flood_->Due(now); due > 0 && out_.Waiting() < Backlog; --due) {
-        Queue(FloodTelegram(static_cast<std::uint32_t>(floodQueued_), o_.to, o_.addresses.front(), o_.floodCmd));
+        Queue(FloodTelegram(static_cast<std::uint32_t>(floodQueued_), o_.To, o_.Addresses.front(), o_.FloodCmd));
         flood_->Sent(1);
-        if (++floodQueued_ == o_.count) {
-            floodEndsAt_ = out_.queued;
+        if (++floodQueued_ == o_.Count) {
+            floodEndsAt_ = out_.Queued;
             flood_.reset();
             return;
         }
@@ -341,7 +341,7 @@ bool Runner::Write(double now)
             n = std::min<std::size_t>(n, bucket_->Available(now));
         if (n == 0)
             break;
-        const auto w = write(pty_.master, out_.bytes.data() + out_.head, n);
+        const auto w = write(pty_.Master, out_.Bytes.data() + out_.Head, n);
         if (w < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK) {
                 portFull_ = true;
@@ -362,12 +362,12 @@ bool Runner::Write(double now)
 
 void Runner::ReportWritten(double now)
 {
-    while (!out_.telegrams.empty() && out_.telegrams.front().first <= out_.written) {
-        ++tally_.out;
-        Print(now, Way::Out, out_.telegrams.front().second);
-        out_.telegrams.pop_front();
+    while (!out_.Telegrams.empty() && out_.Telegrams.front().first <= out_.Written) {
+        ++tally_.Out;
+        Print(now, Way::Out, out_.Telegrams.front().second);
+        out_.Telegrams.pop_front();
     }
-    if (floodEndsAt_ && *floodEndsAt_ <= out_.written) {
+    if (floodEndsAt_ && *floodEndsAt_ <= out_.Written) {
         Say("ostrel-node: flood done, " + std::to_string(floodQueued_) + " telegrams");
         floodEndsAt_.reset();
     }
@@ -378,10 +378,10 @@ std::optional<double> Runner::Wake(double now) const
 {
     std::optional<double> wake;
     auto at = [&](double t) { wake = wake ? std::min(*wake, t) : t; };
-    if (o_.seconds)
-        at(start_ + *o_.seconds);
-    if (o_.unplugAfter)
-        at(start_ + *o_.unplugAfter);
+    if (o_.Seconds)
+        at(start_ + *o_.Seconds);
+    if (o_.UnplugAfter)
+        at(start_ + *o_.UnplugAfter);
     if (out_.Waiting() < Backlog) {
         for (const auto& scan : scans_)
             if (scan)
@@ -404,11 +404,11 @@ int main(int argc, char** argv)
 {
     const auto args = Arguments(argc, argv);
     const auto parsed = ParseOptions(args);
-    if (!parsed.error.empty()) {
-        Complain(parsed.error + " (see --help)");
+    if (!parsed.Error.empty()) {
+        Complain(parsed.Error + " (see --help)");
         return 2;
     }
-    if (parsed.options.help) {
+    if (parsed.Parsed.Help) {
         std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
@@ -426,5 +426,5 @@ int main(int argc, char** argv)
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
 
-    return Runner(parsed.options).Run();
+    return Runner(parsed.Parsed).Run();
 }

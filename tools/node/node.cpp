@@ -29,12 +29,12 @@ std::vector<wire::Bytes> Node::Handle(const wire::Bytes& telegram)
     const std::uint8_t command = telegram[3];
 
     if (InRange(command, cmd::RowRequest, WritableRows))
-        return {Answer(from, command, state_.rows[command - cmd::RowRequest])};
+        return {Answer(from, command, state_.Rows[command - cmd::RowRequest])};
 
     if (InRange(command, cmd::RowWrite, WritableRows)) {
         const int row = command - cmd::RowWrite;
-        state_.rows[row] = DataOf(telegram);
-        return {Answer(from, static_cast<std::uint8_t>(cmd::RowRequest + row), state_.rows[row])};
+        state_.Rows[row] = DataOf(telegram);
+        return {Answer(from, static_cast<std::uint8_t>(cmd::RowRequest + row), state_.Rows[row])};
     }
 
     if (SetState(command, from))
@@ -46,32 +46,32 @@ std::vector<wire::Bytes> Node::Handle(const wire::Bytes& telegram)
 bool Node::SetState(std::uint8_t command, std::uint8_t from)
 {
     switch (command) {
-    case cmd::Auto: state_.automatic = true; return true;
-    case cmd::Manual: state_.automatic = false; return true;
-    case cmd::Start: state_.running = true; return true;
-    case cmd::Stop: state_.running = false; return true;
-    case cmd::Left: state_.direction = Direction::Left; return true;
-    case cmd::Right: state_.direction = Direction::Right; return true;
+    case cmd::Auto: state_.Automatic = true; return true;
+    case cmd::Manual: state_.Automatic = false; return true;
+    case cmd::Start: state_.Running = true; return true;
+    case cmd::Stop: state_.Running = false; return true;
+    case cmd::Left: state_.Direction = Motion::Left; return true;
+    case cmd::Right: state_.Direction = Motion::Right; return true;
     case cmd::ScanOn:
-        state_.scanning = true;
-        state_.scanTo = from;
+        state_.Scanning = true;
+        state_.ScanTo = from;
         return true;
-    case cmd::ScanOff: state_.scanning = false; return true;
+    case cmd::ScanOff: state_.Scanning = false; return true;
     default: return false;
     }
 }
 
 Values Node::StateBytes() const
 {
-    return {static_cast<std::uint8_t>(state_.automatic), static_cast<std::uint8_t>(state_.running),
-            static_cast<std::uint8_t>(state_.direction), static_cast<std::uint8_t>(state_.scanning)};
+    return {static_cast<std::uint8_t>(state_.Automatic), static_cast<std::uint8_t>(state_.Running),
+            static_cast<std::uint8_t>(state_.Direction), static_cast<std::uint8_t>(state_.Scanning)};
 }
 
 wire::Bytes Node::NextScan()
 {
     const int row = FirstScanRow + scanIndex_;
-    state_.rows[row] = ScanValues(row, scanRound_);
-    const auto t = Answer(state_.scanTo, static_cast<std::uint8_t>(cmd::ScanFirst + scanIndex_), state_.rows[row]);
+    state_.Rows[row] = ScanValues(row, scanRound_);
+    const auto t = Answer(state_.ScanTo, static_cast<std::uint8_t>(cmd::ScanFirst + scanIndex_), state_.Rows[row]);
     if (++scanIndex_ == RowCount - FirstScanRow) {
         scanIndex_ = 0;
         ++scanRound_;

@@ -30,15 +30,15 @@ inline constexpr int RowCount = 16;
 inline constexpr int WritableRows = 4;
 inline constexpr int FirstScanRow = 4;
 
-enum class Direction : std::uint8_t { None = 0, Left = 1, Right = 2 };
+enum class Motion : std::uint8_t { None = 0, Left = 1, Right = 2 };
 
 struct NodeState {
-    std::array<Values, RowCount> rows{};
-    bool automatic = false;
-    bool running = false;
-    Direction direction = Direction::None;
-    bool scanning = false;
-    std::uint8_t scanTo = 0;  // who switched scanning on gets the scan telegrams
+    std::array<Values, RowCount> Rows{};
+    bool Automatic = false;
+    bool Running = false;
+    Motion Direction = Motion::None;
+    bool Scanning = false;
+    std::uint8_t ScanTo = 0;  // who switched scanning on gets the scan telegrams
 };
 
 // The behaviour of one bus node, free of any port, so the firmware and the

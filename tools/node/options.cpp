@@ -62,7 +62,7 @@ Setter Time(Field field)
 std::string AddAddresses(Options& o, std::string_view list, bool& first)
 {
     if (first) {
-        o.addresses.clear();
+        o.Addresses.clear();
         first = false;
     }
     while (true) {
@@ -70,9 +70,9 @@ std::string AddAddresses(Options& o, std::string_view list, bool& first)
         const auto a = Unsigned<std::uint8_t>(list.substr(0, comma), 0);
         if (!a)
             return "needs addresses 0..255, separated by commas";
-        if (std::ranges::find(o.addresses, *a) != o.addresses.end())
+        if (std::ranges::find(o.Addresses, *a) != o.Addresses.end())
             return "gives address " + std::to_string(*a) + " twice";
-        o.addresses.push_back(*a);
+        o.Addresses.push_back(*a);
         if (comma == std::string_view::npos)
             return {};
         list.remove_prefix(comma + 1);
@@ -84,45 +84,45 @@ std::string AddAddresses(Options& o, std::string_view list, bool& first)
 ParseResult ParseOptions(std::span<const std::string_view> args)
 {
     ParseResult r;
-    Options& o = r.options;
+    Options& o = r.Parsed;
     bool firstAddress = true;
     bool floodOnly = false;
 
     const std::map<std::string_view, std::function<void(Options&)>> flags{
-        {"--quiet", [](Options& x) { x.quiet = true; }},
-        {"--noise", [](Options& x) { x.faults.noise = true; }},
-        {"--stray", [](Options& x) { x.faults.stray = true; }},
-        {"--help", [](Options& x) { x.help = true; }},
-        {"-h", [](Options& x) { x.help = true; }},
+        {"--quiet", [](Options& x) { x.Quiet = true; }},
+        {"--noise", [](Options& x) { x.Faults.Noise = true; }},
+        {"--stray", [](Options& x) { x.Faults.Stray = true; }},
+        {"--help", [](Options& x) { x.Help = true; }},
+        {"-h", [](Options& x) { x.Help = true; }},
     };
     const std::map<std::string_view, Setter> valued{
         {"--link",
          [](Options& x, std::string_view v) -> std::string {
              if (v.empty())
                  return "needs a path";
-             x.link = v;
+             x.Link = v;
              return {};
          }},
         {"--address", [&](Options& x, std::string_view v) { return AddAddresses(x, v, firstAddress); }},
-        {"--to", Number<std::uint8_t>(&Options::to, 0, "an address 0..255")},
-        {"--seconds", Time(&Options::seconds)},
-        {"--scan-rate", Number<std::uint32_t>(&Options::scanRate, 1, "a rate of at least 1 a second")},
-        {"--flood", Number<std::uint32_t>(&Options::flood, 1, "a rate of at least 1 a second")},
+        {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
+        {"--seconds", Time(&Options::Seconds)},
+        {"--scan-rate", Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
+        {"--flood", Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
         {"--count",
          [&](Options& x, std::string_view v) {
              floodOnly = true;
-             return Number<std::uint64_t>(&Options::count, 1, "a count of at least 1")(x, v);
+             return Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1")(x, v);
          }},
         {"--flood-cmd",
          [&](Options& x, std::string_view v) {
              floodOnly = true;
-             return Number<std::uint8_t>(&Options::floodCmd, 0, "a command 0..255")(x, v);
+             return Number<std::uint8_t>(&Options::FloodCmd, 0, "a command 0..255")(x, v);
          }},
         {"--seed",
-         Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.faults.seed; }, 0,
+         Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
                                "a number 0..4294967295")},
-        {"--baud", Number<std::uint32_t>(&Options::baud, 1, "a line rate of at least 1 baud")},
-        {"--unplug-after", Time(&Options::unplugAfter)},
+        {"--baud", Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
+        {"--unplug-after", Time(&Options::UnplugAfter)},
     };
 
     for (std::size_t i = 0; i < args.size(); ++i) {
@@ -135,7 +135,7 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
 
         if (const auto f = flags.find(arg); f != flags.end()) {
             if (value) {
-                r.error = std::string(arg) + " takes no value";
+                r.Error = std::string(arg) + " takes no value";
                 return r;
             }
             f->second(o);
@@ -143,23 +143,23 @@ ParseResult ParseOptions(std::span<const std::string_view> args)
         }
         const auto s = valued.find(arg);
         if (s == valued.end()) {
-            r.error = "unknown option " + std::string(args[i]);
+            r.Error = "unknown option " + std::string(args[i]);
             return r;
         }
         if (!value) {
             if (i + 1 == args.size()) {
-                r.error = std::string(arg) + " needs a value";
+                r.Error = std::string(arg) + " needs a value";
                 return r;
             }
             value = args[++i];
         }
         if (auto e = s->second(o, *value); !e.empty()) {
-            r.error = std::string(arg) + " " + e + ", not \"" + std::string(*value) + "\"";
+            r.Error = std::string(arg) + " " + e + ", not \"" + std::string(*value) + "\"";
             return r;
         }
     }
-    if (floodOnly && !o.flood)
-        r.error = "--count and --flood-cmd need --flood";
+    if (floodOnly && !o.Flood)
+        r.Error = "--count and --flood-cmd need --flood";
     return r;
 }
 

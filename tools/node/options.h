@@ -12,24 +12,24 @@
 namespace ostrel::node {
 
 struct Options {
-    std::string link = "./COM1";
-    std::vector<std::uint8_t> addresses{4};
-    std::uint8_t to = 1;
-    std::optional<double> seconds;
-    std::uint32_t scanRate = 10;
-    std::optional<std::uint32_t> flood;
-    std::optional<std::uint64_t> count;
-    std::uint8_t floodCmd = 20;
-    LineFaults faults;
-    std::optional<std::uint32_t> baud;
-    std::optional<double> unplugAfter;
-    bool quiet = false;
-    bool help = false;
+    std::string Link = "./COM1";
+    std::vector<std::uint8_t> Addresses{4};
+    std::uint8_t To = 1;
+    std::optional<double> Seconds;
+    std::uint32_t ScanRate = 10;
+    std::optional<std::uint32_t> Flood;
+    std::optional<std::uint64_t> Count;
+    std::uint8_t FloodCmd = 20;
+    LineFaults Faults;
+    std::optional<std::uint32_t> Baud;
+    std::optional<double> UnplugAfter;
+    bool Quiet = false;
+    bool Help = false;
 };
 
 struct ParseResult {
-    Options options;
-    std::string error;  // empty when the arguments were good
+    Options Parsed;
+    std::string Error;  // empty when the arguments were good
 };
 
 // The arguments after the program name.

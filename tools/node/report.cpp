@@ -33,8 +33,8 @@ std::string ReadyLine(std::span<const std::uint8_t> addresses, std::string_view 
 
 std::string SummaryLine(const Tally& t)
 {
-    return "ostrel-node: telegrams in " + std::to_string(t.in) + ", out " + std::to_string(t.out) + ", bad "
-        + std::to_string(t.bad) + ", foreign " + std::to_string(t.foreign) + ", noise " + std::to_string(t.noise);
+    return "ostrel-node: telegrams in " + std::to_string(t.In) + ", out " + std::to_string(t.Out) + ", bad "
+        + std::to_string(t.Bad) + ", foreign " + std::to_string(t.Foreign) + ", noise " + std::to_string(t.Noise);
 }
 
 }  // namespace ostrel::node

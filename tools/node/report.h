@@ -14,11 +14,11 @@ namespace ostrel::node {
 enum class Way { In, Out, Bad };
 
 struct Tally {
-    std::uint64_t in = 0;
-    std::uint64_t out = 0;
-    std::uint64_t bad = 0;
-    std::uint64_t foreign = 0;
-    std::uint64_t noise = 0;
+    std::uint64_t In = 0;
+    std::uint64_t Out = 0;
+    std::uint64_t Bad = 0;
+    std::uint64_t Foreign = 0;
+    std::uint64_t Noise = 0;
 };
 
 // "   1.234 in  55 04 01 FD 00 00 00 00 AD"

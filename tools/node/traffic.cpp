@@ -17,11 +17,11 @@ std::uint32_t FloodSequence(const wire::Bytes& t)
 
 void LineWriter::Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line)
 {
-    if (faults_.noise)
+    if (faults_.Noise)
         AppendNoise(line);
     // Drawn before the fit is known, so the random sequence of a seed does
     // not depend on what the telegrams carry.
-    if (faults_.stray && random_() % 8 == 0 && StrayFits(telegram))
+    if (faults_.Stray && random_() % 8 == 0 && StrayFits(telegram))
         line.push_back(wire::StartByte);
     line.insert(line.end(), telegram.begin(), telegram.end());
 }

@@ -14,9 +14,9 @@ wire::Bytes FloodTelegram(std::uint32_t sequence, std::uint8_t to, std::uint8_t 
 std::uint32_t FloodSequence(const wire::Bytes& telegram);
 
 struct LineFaults {
-    bool noise = false;  // 0..3 garbage bytes, never 0x55, before each telegram
-    bool stray = false;  // now and then a lone 0x55 right before a telegram
-    std::uint32_t seed = 1;
+    bool Noise = false;  // 0..3 garbage bytes, never 0x55, before each telegram
+    bool Stray = false;  // now and then a lone 0x55 right before a telegram
+    std::uint32_t Seed = 1;
 };
 
 // Puts telegrams on the line the way a poor line would. A stray start byte
@@ -25,7 +25,7 @@ struct LineFaults {
 // and no receiver could be blamed for that.
 class LineWriter {
 public:
-    explicit LineWriter(LineFaults faults) : faults_(faults), random_(faults.seed) { }
+    explicit LineWriter(LineFaults faults) : faults_(faults), random_(faults.Seed) { }
 
     void Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line);
 
