@@ -1,14 +1,12 @@
 #include "ui/display.h"
 
+#include "protocol/bus.h"
 #include "state/conversions.h"
 #include "ui/text_boxes.h"
 
 namespace ostrel {
 
 namespace {
-
-constexpr int FirstGridCmd = 16;
-constexpr int LastGridCmd = 31;
 
 QString Text(long long value) { return QString::fromStdString(NumberToText(value)); }
 
@@ -25,9 +23,9 @@ void ShowTelegrams(Declarations& state, Form1& form)
         SetText(*form.rCMD, Text(t.Cmd));
         for (int i = 0; i < 4; ++i)
             SetText(*form.rDb[i], Text(data[i]));
-        if (t.Cmd >= FirstGridCmd && t.Cmd <= LastGridCmd) {
+        if (t.Cmd >= wire::FirstGridCmd && t.Cmd <= wire::LastGridCmd) {
             SetText(*form.Pointer, Text(t.Cmd));
-            const int row = t.Cmd - FirstGridCmd;
+            const int row = t.Cmd - wire::FirstGridCmd;
             for (int i = 0; i < 4; ++i)
                 SetText(*form.R[i][row], Text(data[i]));
         }

@@ -1,5 +1,6 @@
 #include <QString>
 
+#include "protocol/bus.h"
 #include "state/conversions.h"
 #include "ui/form1.h"
 
@@ -8,9 +9,6 @@
 namespace ostrel {
 
 namespace {
-
-constexpr std::uint8_t AutoCmd = 253, ManualCmd = 252, LeftCmd = 247, RightCmd = 246, StartCmd = 245, StopCmd = 244,
-                       ScanOnCmd = 255, ScanOffCmd = 254, RowRequestCmd = 16, RowWriteCmd = 144;
 
 const QString Destination = QStringLiteral("Destination");
 const QString DataByteValue = QStringLiteral("Data Byte Value");
@@ -75,7 +73,7 @@ void Form1::SendFixed(std::uint8_t cmd) { Send(Fixed(cmd), {Fixed(0), Fixed(0), 
 void Form1::SendRow(int row)
 {
     const QString name = QStringLiteral("T%1 data byte %2").arg(row * 10, 2, 10, QLatin1Char('0'));
-    Send(Fixed(static_cast<std::uint8_t>(RowWriteCmd + row)),
+    Send(Fixed(static_cast<std::uint8_t>(wire::CmdRowWrite + row)),
          {StrictField(T[0][row], name.arg(1)), StrictField(T[1][row], name.arg(2)), StrictField(T[2][row], name.arg(3)),
           StrictField(T[3][row], name.arg(4))});
 }
@@ -98,18 +96,18 @@ void Form1::ReportRefusal(const SendResult& result)
         Refuse(port + QStringLiteral(": ") + QString::fromStdString(result.Port.Description));
 }
 
-void Form1::Auto_Click() { SendFixed(AutoCmd); }
-void Form1::Manual_Click() { SendFixed(ManualCmd); }
-void Form1::Start_Click() { SendFixed(StartCmd); }
-void Form1::Stop_Click() { SendFixed(StopCmd); }
-void Form1::Left_Click() { SendFixed(LeftCmd); }
-void Form1::Right_Click() { SendFixed(RightCmd); }
-void Form1::Scan_on_Click() { SendFixed(ScanOnCmd); }
-void Form1::Scan_off_Click() { SendFixed(ScanOffCmd); }
-void Form1::RE00_Click() { SendFixed(RowRequestCmd + 0); }
-void Form1::RE10_Click() { SendFixed(RowRequestCmd + 1); }
-void Form1::RE20_Click() { SendFixed(RowRequestCmd + 2); }
-void Form1::RE30_Click() { SendFixed(RowRequestCmd + 3); }
+void Form1::Auto_Click() { SendFixed(wire::CmdAuto); }
+void Form1::Manual_Click() { SendFixed(wire::CmdManual); }
+void Form1::Start_Click() { SendFixed(wire::CmdStart); }
+void Form1::Stop_Click() { SendFixed(wire::CmdStop); }
+void Form1::Left_Click() { SendFixed(wire::CmdLeft); }
+void Form1::Right_Click() { SendFixed(wire::CmdRight); }
+void Form1::Scan_on_Click() { SendFixed(wire::CmdScanOn); }
+void Form1::Scan_off_Click() { SendFixed(wire::CmdScanOff); }
+void Form1::RE00_Click() { SendFixed(wire::CmdRowRequest + 0); }
+void Form1::RE10_Click() { SendFixed(wire::CmdRowRequest + 1); }
+void Form1::RE20_Click() { SendFixed(wire::CmdRowRequest + 2); }
+void Form1::RE30_Click() { SendFixed(wire::CmdRowRequest + 3); }
 void Form1::TR00_Click() { SendRow(0); }
 void Form1::TR10_Click() { SendRow(1); }
 void Form1::TR20_Click() { SendRow(2); }

@@ -19,7 +19,7 @@ public:
     std::int16_t Port = 0;
     int InputLen = 0;
     bool Open = true;
-    SerialStatus FailOutput;  // returned by setOutput when set
+    SerialStatus FailOutput;  // returned by SetOutput when set
 
     SerialStatus SetCommPort(std::int16_t p) override
     {

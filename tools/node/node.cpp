@@ -28,13 +28,13 @@ std::vector<wire::Bytes> Node::Handle(const wire::Bytes& telegram)
     const std::uint8_t from = telegram[2];
     const std::uint8_t command = telegram[3];
 
-    if (InRange(command, cmd::RowRequest, WritableRows))
-        return {Answer(from, command, state_.Rows[command - cmd::RowRequest])};
+    if (InRange(command, wire::CmdRowRequest, wire::WritableRows))
+        return {Answer(from, command, state_.Rows[command - wire::CmdRowRequest])};
 
-    if (InRange(command, cmd::RowWrite, WritableRows)) {
-        const int row = command - cmd::RowWrite;
+    if (InRange(command, wire::CmdRowWrite, wire::WritableRows)) {
+        const int row = command - wire::CmdRowWrite;
         state_.Rows[row] = DataOf(telegram);
-        return {Answer(from, static_cast<std::uint8_t>(cmd::RowRequest + row), state_.Rows[row])};
+        return {Answer(from, static_cast<std::uint8_t>(wire::CmdRowRequest + row), state_.Rows[row])};
     }
 
     if (SetState(command, from))
@@ -46,17 +46,17 @@ std::vector<wire::Bytes> Node::Handle(const wire::Bytes& telegram)
 bool Node::SetState(std::uint8_t command, std::uint8_t from)
 {
     switch (command) {
-    case cmd::Auto: state_.Automatic = true; return true;
-    case cmd::Manual: state_.Automatic = false; return true;
-    case cmd::Start: state_.Running = true; return true;
-    case cmd::Stop: state_.Running = false; return true;
-    case cmd::Left: state_.Direction = Motion::Left; return true;
-    case cmd::Right: state_.Direction = Motion::Right; return true;
-    case cmd::ScanOn:
+    case wire::CmdAuto: state_.Automatic = true; return true;
+    case wire::CmdManual: state_.Automatic = false; return true;
+    case wire::CmdStart: state_.Running = true; return true;
+    case wire::CmdStop: state_.Running = false; return true;
+    case wire::CmdLeft: state_.Direction = Motion::Left; return true;
+    case wire::CmdRight: state_.Direction = Motion::Right; return true;
+    case wire::CmdScanOn:
         state_.Scanning = true;
         state_.ScanTo = from;
         return true;
-    case cmd::ScanOff: state_.Scanning = false; return true;
+    case wire::CmdScanOff: state_.Scanning = false; return true;
     default: return false;
     }
 }
@@ -71,8 +71,8 @@ wire::Bytes Node::NextScan()
 {
     const int row = FirstScanRow + scanIndex_;
     state_.Rows[row] = ScanValues(row, scanRound_);
-    const auto t = Answer(state_.ScanTo, static_cast<std::uint8_t>(cmd::ScanFirst + scanIndex_), state_.Rows[row]);
-    if (++scanIndex_ == RowCount - FirstScanRow) {
+    const auto t = Answer(state_.ScanTo, static_cast<std::uint8_t>(wire::CmdScanRow + scanIndex_), state_.Rows[row]);
+    if (++scanIndex_ == wire::GridRows - FirstScanRow) {
         scanIndex_ = 0;
         ++scanRound_;
     }

@@ -5,35 +5,20 @@
 #include <span>
 #include <vector>
 
+#include "protocol/bus.h"
 #include "protocol/telegram.h"
 
 namespace ostrel::node {
 
 using Values = std::array<std::uint8_t, 4>;
 
-// Command numbers as the console sends and shows them.
-namespace cmd {
-inline constexpr std::uint8_t RowRequest = 16;  // 16..19 ask for rows 0..3
-inline constexpr std::uint8_t ScanFirst = 20;   // 20..31 carry rows 4..15 while scanning
-inline constexpr std::uint8_t RowWrite = 144;   // 144..147 write rows 0..3
-inline constexpr std::uint8_t Stop = 244;
-inline constexpr std::uint8_t Start = 245;
-inline constexpr std::uint8_t Right = 246;
-inline constexpr std::uint8_t Left = 247;
-inline constexpr std::uint8_t Manual = 252;
-inline constexpr std::uint8_t Auto = 253;
-inline constexpr std::uint8_t ScanOff = 254;
-inline constexpr std::uint8_t ScanOn = 255;
-}  // namespace cmd
-
-inline constexpr int RowCount = 16;
-inline constexpr int WritableRows = 4;
-inline constexpr int FirstScanRow = 4;
+// Rows 4 to 15 are the ones a scan fills.
+inline constexpr int FirstScanRow = wire::CmdScanRow - wire::CmdRowRequest;
 
 enum class Motion : std::uint8_t { None = 0, Left = 1, Right = 2 };
 
 struct NodeState {
-    std::array<Values, RowCount> Rows{};
+    std::array<Values, wire::GridRows> Rows{};
     bool Automatic = false;
     bool Running = false;
     Motion Direction = Motion::None;
