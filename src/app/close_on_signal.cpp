@@ -1,4 +1,4 @@
-#include "app/close_on_signal.h"
+#include "close_on_signal.h"
 
 #include <csignal>
 #include <sys/socket.h>

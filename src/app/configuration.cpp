@@ -1,10 +1,10 @@
-#include "app/configuration.h"
+#include "configuration.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
 
-#include "state/conversions.h"
+#include "conversions.h"
 
 namespace ostrel {
 

@@ -7,7 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "state/declarations.h"
+#include "declarations.h"
 
 namespace ostrel {
 

@@ -4,9 +4,9 @@
 #include <QApplication>
 #include <QDir>
 
-#include "app/close_on_signal.h"
-#include "app/main_module.h"
-#include "serial/qt_serial_component.h"
+#include "close_on_signal.h"
+#include "main_module.h"
+#include "qt_serial_component.h"
 
 int main(int argc, char** argv)
 {

@@ -1,12 +1,12 @@
-#include "app/main_module.h"
+#include "main_module.h"
 
 #include <QCoreApplication>
 
-#include "app/configuration.h"
-#include "protocol/decode.h"
-#include "protocol/receive.h"
-#include "protocol/telegram.h"
-#include "ui/display.h"
+#include "configuration.h"
+#include "decode.h"
+#include "display.h"
+#include "receive.h"
+#include "telegram.h"
 
 namespace ostrel {
 

@@ -4,10 +4,10 @@
 
 #include <QString>
 
-#include "serial/serial_component.h"
-#include "state/declarations.h"
-#include "ui/form1.h"
-#include "ui/message_boxes.h"
+#include "declarations.h"
+#include "form1.h"
+#include "message_boxes.h"
+#include "serial_component.h"
 
 namespace ostrel {
 

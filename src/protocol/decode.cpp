@@ -1,6 +1,6 @@
-#include "protocol/decode.h"
+#include "decode.h"
 
-#include "protocol/telegram.h"
+#include "telegram.h"
 
 namespace ostrel {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "state/declarations.h"
+#include "declarations.h"
 
 namespace ostrel {
 

@@ -1,8 +1,8 @@
-#include "protocol/receive.h"
+#include "receive.h"
 
 #include <string>
 
-#include "protocol/telegram.h"
+#include "telegram.h"
 
 namespace ostrel {
 

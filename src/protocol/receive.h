@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "serial/serial_component.h"
-#include "state/declarations.h"
+#include "declarations.h"
+#include "serial_component.h"
 
 namespace ostrel {
 

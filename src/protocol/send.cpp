@@ -1,8 +1,8 @@
-#include "protocol/send.h"
+#include "send.h"
 
 #include <string>
 
-#include "protocol/telegram.h"
+#include "telegram.h"
 
 namespace ostrel {
 

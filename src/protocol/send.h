@@ -1,7 +1,7 @@
 #pragma once
 
-#include "serial/serial_component.h"
-#include "state/declarations.h"
+#include "declarations.h"
+#include "serial_component.h"
 
 namespace ostrel {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdint>
 
-#include "protocol/bus.h"
+#include "bus.h"
 
 // The nine-byte telegram as a C++ value. Nothing here knows of Qt, the
 // window or the port, so the simulated node speaks through it too.

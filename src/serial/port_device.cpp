@@ -1,4 +1,4 @@
-#include "serial/port_device.h"
+#include "port_device.h"
 
 #include <filesystem>
 #include <system_error>

@@ -1,9 +1,9 @@
-#include "serial/port_setup.h"
+#include "port_setup.h"
 
 #include <array>
 #include <functional>
 
-#include "state/conversions.h"
+#include "conversions.h"
 
 namespace ostrel {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "serial/serial_component.h"
-#include "state/declarations.h"
+#include "declarations.h"
+#include "serial_component.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "serial/qt_serial_component.h"
+#include "qt_serial_component.h"
 
 #include <filesystem>
 #include <optional>
@@ -7,7 +7,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 
-#include "serial/port_device.h"
+#include "port_device.h"
 
 namespace ostrel {
 

@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QSerialPort>
 
-#include "serial/serial_component.h"
-#include "serial/settings_text.h"
+#include "serial_component.h"
+#include "settings_text.h"
 
 namespace ostrel {
 

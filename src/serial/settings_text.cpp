@@ -1,4 +1,4 @@
-#include "serial/settings_text.h"
+#include "settings_text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "state/conversions.h"
+#include "conversions.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "state/declarations.h"
+#include "declarations.h"
 
 namespace ostrel {
 

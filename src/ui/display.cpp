@@ -1,8 +1,8 @@
-#include "ui/display.h"
+#include "display.h"
 
-#include "protocol/bus.h"
-#include "state/conversions.h"
-#include "ui/text_boxes.h"
+#include "bus.h"
+#include "conversions.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 

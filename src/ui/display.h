@@ -2,8 +2,8 @@
 
 #include <QString>
 
-#include "state/declarations.h"
-#include "ui/form1.h"
+#include "declarations.h"
+#include "form1.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "ui/form1.h"
+#include "form1.h"
 
 #include <cmath>
 
@@ -7,10 +7,10 @@
 #include <QLabel>
 #include <QScreen>
 
-#include "serial/port_setup.h"
-#include "state/conversions.h"
-#include "ui/form_layout.h"
-#include "ui/text_boxes.h"
+#include "conversions.h"
+#include "form_layout.h"
+#include "port_setup.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 

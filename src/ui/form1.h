@@ -9,10 +9,10 @@
 #include <QPushButton>
 #include <QWidget>
 
-#include "protocol/send.h"
-#include "serial/serial_component.h"
-#include "state/declarations.h"
-#include "ui/message_boxes.h"
+#include "declarations.h"
+#include "message_boxes.h"
+#include "send.h"
+#include "serial_component.h"
 
 namespace ostrel {
 

@@ -1,4 +1,4 @@
-#include "ui/form_layout.h"
+#include "form_layout.h"
 
 #include <array>
 #include <cmath>

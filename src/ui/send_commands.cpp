@@ -1,8 +1,8 @@
 #include <QString>
 
-#include "protocol/bus.h"
-#include "state/conversions.h"
-#include "ui/form1.h"
+#include "bus.h"
+#include "conversions.h"
+#include "form1.h"
 
 // The send buttons: each fills TxTelegram field by field and sends it. The
 // first field that does not convert stops the handler; nothing is sent then.

@@ -1,4 +1,4 @@
-#include "ui/text_boxes.h"
+#include "text_boxes.h"
 
 #include <QScrollBar>
 #include <QTextCursor>

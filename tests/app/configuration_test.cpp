@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/configuration.h"
+#include "configuration.h"
 
 namespace ostrel {
 namespace {

@@ -2,11 +2,11 @@
 
 #include <QElapsedTimer>
 
-#include "app/main_module.h"
-#include "protocol/telegram.h"
-#include "serial/qt_serial_component.h"
+#include "main_module.h"
+#include "qt_serial_component.h"
 #include "support/pty.h"
 #include "support/recording_boxes.h"
+#include "telegram.h"
 
 namespace ostrel {
 namespace {

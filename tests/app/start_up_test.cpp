@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include "app/main_module.h"
+#include "main_module.h"
 #include "support/fake_serial.h"
 #include "support/recording_boxes.h"
 

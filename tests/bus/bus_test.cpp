@@ -22,15 +22,15 @@
 #include <QPushButton>
 #include <QRegularExpression>
 
-#include "app/main_module.h"
+#include "decode.h"
+#include "display.h"
+#include "main_module.h"
 #include "node_process.h"
-#include "protocol/decode.h"
-#include "protocol/receive.h"
-#include "protocol/telegram.h"
-#include "serial/qt_serial_component.h"
+#include "qt_serial_component.h"
+#include "receive.h"
 #include "support/recording_boxes.h"
+#include "telegram.h"
 #include "traffic.h"
-#include "ui/display.h"
 
 namespace ostrel {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
-#include "protocol/decode.h"
+#include "decode.h"
 
 namespace ostrel {
 namespace {

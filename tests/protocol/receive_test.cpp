@@ -3,10 +3,10 @@
 #include <vector>
 
 #include "bytes.h"
-#include "protocol/decode.h"
-#include "protocol/receive.h"
-#include "protocol/telegram.h"
+#include "decode.h"
+#include "receive.h"
 #include "support/fake_serial.h"
+#include "telegram.h"
 
 namespace ostrel {
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
-#include "protocol/send.h"
+#include "send.h"
 #include "support/fake_serial.h"
 
 namespace ostrel {

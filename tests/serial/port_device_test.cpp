@@ -2,8 +2,8 @@
 
 #include <fstream>
 
+#include "port_device.h"
 #include "pseudo_terminal.h"
-#include "serial/port_device.h"
 
 namespace ostrel {
 namespace {

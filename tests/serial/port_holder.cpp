@@ -6,7 +6,7 @@
 
 #include <QCoreApplication>
 
-#include "serial/qt_serial_component.h"
+#include "qt_serial_component.h"
 
 int main(int argc, char** argv)
 {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "line_speed.h"
+#include "port_setup.h"
 #include "printers.h"
 #include "pseudo_terminal.h"
-#include "serial/port_setup.h"
-#include "serial/qt_serial_component.h"
+#include "qt_serial_component.h"
 #include "support/fake_serial.h"
 
 namespace ostrel {

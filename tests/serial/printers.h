@@ -2,8 +2,8 @@
 
 #include <ostream>
 
-#include "serial/port_setup.h"
-#include "serial/settings_text.h"
+#include "port_setup.h"
+#include "settings_text.h"
 
 // Readable failure output for the types these tests compare.
 namespace ostrel {

@@ -5,10 +5,10 @@
 #include <QProcess>
 #include <QSerialPort>
 
+#include "port_setup.h"
 #include "printers.h"
 #include "pseudo_terminal.h"
-#include "serial/port_setup.h"
-#include "serial/qt_serial_component.h"
+#include "qt_serial_component.h"
 
 namespace ostrel {
 namespace {

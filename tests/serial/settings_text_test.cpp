@@ -3,7 +3,7 @@
 #include <optional>
 
 #include "printers.h"
-#include "serial/settings_text.h"
+#include "settings_text.h"
 
 namespace ostrel {
 namespace {

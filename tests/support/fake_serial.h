@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "serial/serial_component.h"
+#include "serial_component.h"
 
 namespace ostrel::testing {
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/message_boxes.h"
+#include "message_boxes.h"
 
 namespace ostrel::testing {
 

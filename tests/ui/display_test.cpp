@@ -2,10 +2,10 @@
 
 #include <QScrollBar>
 
+#include "display.h"
 #include "support/fake_serial.h"
 #include "support/recording_boxes.h"
-#include "ui/display.h"
-#include "ui/text_boxes.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 namespace {

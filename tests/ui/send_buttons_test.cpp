@@ -2,12 +2,12 @@
 
 #include <QPushButton>
 
-#include "protocol/telegram.h"
-#include "serial/qt_serial_component.h"
+#include "form1.h"
+#include "qt_serial_component.h"
 #include "support/fake_serial.h"
 #include "support/pty.h"
 #include "support/recording_boxes.h"
-#include "ui/form1.h"
+#include "telegram.h"
 
 namespace ostrel {
 namespace {

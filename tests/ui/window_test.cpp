@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "form1.h"
 #include "support/fake_serial.h"
 #include "support/recording_boxes.h"
-#include "ui/form1.h"
 
 namespace ostrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-#include "protocol/telegram.h"
+#include "telegram.h"
 
 namespace ostrel::node {
 

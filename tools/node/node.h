@@ -5,8 +5,8 @@
 #include <span>
 #include <vector>
 
-#include "protocol/bus.h"
-#include "protocol/telegram.h"
+#include "bus.h"
+#include "telegram.h"
 
 namespace ostrel::node {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "protocol/telegram.h"
+#include "telegram.h"
 
 namespace ostrel::node {
 

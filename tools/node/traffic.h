@@ -4,7 +4,7 @@
 #include <random>
 #include <vector>
 
-#include "protocol/telegram.h"
+#include "telegram.h"
 
 namespace ostrel::node {
 
