@@ -25,6 +25,18 @@ QString LineText(const QByteArray& line)
     return text;
 }
 
+// One configuration line applied to the port number and settings.
+void ApplyConfigurationLine(Declarations& state, const QByteArray& line)
+{
+    if (line.startsWith("COM")) {
+        const std::string port = line.mid(PortPosition, 1).toStdString();
+        state.ComPort = WholeNumber(port).value_or(0);
+        state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
+    }
+    if (line.startsWith("GATE"))
+        state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
+}
+
 }  // namespace
 
 QString ConfigurationFailureText(const ConfigurationFailure& failure)
@@ -49,17 +61,6 @@ std::vector<QByteArray> SplitLines(const QByteArray& content)
     if (start < content.size())
         lines.push_back(content.mid(start));
     return lines;
-}
-
-void ApplyConfigurationLine(Declarations& state, const QByteArray& line)
-{
-    if (line.startsWith("COM")) {
-        const std::string port = line.mid(PortPosition, 1).toStdString();
-        state.ComPort = WholeNumber(port).value_or(0);
-        state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
-    }
-    if (line.startsWith("GATE"))
-        state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
 }
 
 std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder)

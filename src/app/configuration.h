@@ -31,7 +31,4 @@ std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const
 // A line ends at CR, CR LF or LF; the end of the file ends the last line.
 std::vector<QByteArray> SplitLines(const QByteArray& content);
 
-// One configuration line applied to the port number and settings.
-void ApplyConfigurationLine(Declarations& state, const QByteArray& line);
-
 }  // namespace ostrel

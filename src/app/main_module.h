@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <QString>
@@ -10,6 +11,10 @@
 #include "serial_component.h"
 
 namespace ostrel {
+
+// Ends the process with the given status: when the window is closed and
+// when the port set-up fails beyond repair.
+using ProgramEnd = std::function<void(int status)>;
 
 // Reads the configuration (the first echoed line creates and loads the
 // window, which opens the port), sets the start values and shows the
@@ -22,10 +27,6 @@ void RunPass(Declarations& state, SerialComponent& serial, Form1& form);
 
 // Runs every pending window event; never sleeps.
 void PumpPendingEvents();
-
-// The loop's own pump: runs every pending window event and, when nothing at
-// all is pending, sleeps until the next window event or byte from the port.
-void PumpLoopEvents(const Declarations& state, SerialComponent& serial);
 
 // The polling loop; the program ends inside it when the window is closed.
 [[noreturn]] void RunLoop(Declarations& state, SerialComponent& serial, Form1& form);

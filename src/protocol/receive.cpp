@@ -45,9 +45,9 @@ void TakeWaitingBytes(Declarations& state, SerialComponent& serial, const EventP
 bool ChooseSlot(Declarations& state)
 {
     state.StringIndex = 0;
-    while (state.StringIndex < LastSlot && state.TelegramStrings[state.StringIndex][MarkPosition] == Untreated)
+    while (state.StringIndex < LastSlot && state.TelegramStrings[state.StringIndex][MarkPosition] == UntreatedMark)
         ++state.StringIndex;
-    return state.TelegramStrings[state.StringIndex][MarkPosition] != Untreated;
+    return state.TelegramStrings[state.StringIndex][MarkPosition] != UntreatedMark;
 }
 
 std::uint8_t ReadNextByte(Declarations& state)
@@ -68,7 +68,7 @@ void FrameTelegrams(Declarations& state)
         slot.clear();
         for (int i = 1; i < wire::TelegramLength; ++i)
             slot += static_cast<char>(ReadNextByte(state));
-        slot += Untreated;
+        slot += UntreatedMark;
     }
 }
 

@@ -17,14 +17,14 @@ bool SourceIsByte(const Declarations& state)
 
 SendResult SendTelegram(Declarations& state, SerialComponent& serial)
 {
-    TxTelegramFields& tx = state.TxTelegram;
+    TelegramBytes& tx = state.TxTelegram;
     tx.Chk = wire::StartByte ^ tx.Dest;
     if (!SourceIsByte(state))
         return {SendResult::Outcome::SourceRefused, {}};
 
-    const auto telegram = wire::MakeTelegram(tx.Dest, static_cast<std::uint8_t>(state.OwnAddress), tx.Cmd,
-                                             {tx.Db1, tx.Db2, tx.Db3, tx.Db4});
-    tx.Chk = telegram[8];
+    tx.Source = static_cast<std::uint8_t>(state.OwnAddress);
+    const wire::Bytes telegram = wire::MakeTelegram(tx.Dest, tx.Source, tx.Cmd, tx.Data());
+    tx.Chk = telegram[wire::ChkOffset];
     const std::string text(telegram.begin(), telegram.end());
     SerialStatus status = serial.SetOutput(text);
     if (!status.Ok())

@@ -16,6 +16,10 @@ namespace {
 // Bytes the operating system has not taken by then count as not sent.
 constexpr int HandOverTimeoutMs = 2000;
 
+// Failure numbers of this component beyond those the program relies on.
+constexpr int PortOpenFailed = 8010;    // the device was there but could not be opened
+constexpr int ModemLinesFailed = 8012;  // DTR or RTS could not be set
+
 SerialStatus Unavailable() { return {DeviceUnavailable, "Device unavailable"}; }
 SerialStatus InvalidValue() { return {InvalidPropertyValue, "Invalid property value"}; }
 SerialStatus AlreadyOpen() { return {PortAlreadyOpen, "Port already open"}; }

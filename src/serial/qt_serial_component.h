@@ -8,10 +8,6 @@
 
 namespace ostrel {
 
-// Failure numbers of this component beyond those the program relies on.
-inline constexpr int PortOpenFailed = 8010;    // the device was there but could not be opened
-inline constexpr int ModemLinesFailed = 8012;  // DTR or RTS could not be set
-
 // The serial component over QSerialPort. Received bytes reach it only while
 // the Qt event loop runs, which the program does between its polls.
 // Properties written while the port is closed are kept and applied when it

@@ -5,9 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include <QLocale>
-#include <QString>
-
 namespace ostrel {
 
 // Decimal digits, "-" for negative values, no leading zeros, no leading blank.
@@ -27,20 +24,11 @@ double LenientNumber(std::string_view text);
 // Nearest whole number, an exact half to the even neighbour.
 double RoundHalfEven(double value);
 
+// Rounded, in 0 to 255; nullopt otherwise (NaN included).
+std::optional<std::uint8_t> RoundedByte(double value);
+
 // Lenient number, rounded, in 0 to 255; nullopt otherwise.
 std::optional<std::uint8_t> LenientByte(std::string_view text);
-
-// The whole text (blanks around it allowed) must be a number in the given
-// locale's number format; rounded; in 0 to 255; nullopt otherwise.
-std::optional<std::uint8_t> StrictByte(const QString& text, const QLocale& locale = QLocale::system());
-
-// The whole text (blanks around it allowed) as a number in the locale's
-// format, fractions allowed; nullopt when it is not a number.
-std::optional<double> StrictNumber(const QString& text, const QLocale& locale = QLocale::system());
-
-// A number as decimal text in the locale's format without group separators;
-// a fractional part stays.
-QString DecimalText(double value, const QLocale& locale = QLocale::system());
 
 // Lenient number rounded to a signed 32-bit value; nullopt when it does not fit.
 std::optional<std::int32_t> WholeNumber(std::string_view text);

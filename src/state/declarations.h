@@ -6,20 +6,8 @@
 
 namespace ostrel {
 
-// Byte fields of the telegram about to be sent. There is no source field:
-// the source byte is OwnAddress at the moment of sending.
-struct TxTelegramFields {
-    std::uint8_t Dest = 0;
-    std::uint8_t Cmd = 0;
-    std::uint8_t Db1 = 0;
-    std::uint8_t Db2 = 0;
-    std::uint8_t Db3 = 0;
-    std::uint8_t Db4 = 0;
-    std::uint8_t Chk = 0;
-};
-
-// One decoded telegram, the eight bytes after the start byte plus its flags.
-struct Telegram {
+// The eight bytes of a telegram after its start byte, in wire order.
+struct TelegramBytes {
     std::uint8_t Dest = 0;
     std::uint8_t Source = 0;
     std::uint8_t Cmd = 0;
@@ -28,6 +16,12 @@ struct Telegram {
     std::uint8_t Db3 = 0;
     std::uint8_t Db4 = 0;
     std::uint8_t Chk = 0;
+
+    std::array<std::uint8_t, 4> Data() const { return {Db1, Db2, Db3, Db4}; }
+};
+
+// One decoded telegram: its bytes and what decoding found.
+struct Telegram : TelegramBytes {
     bool ChecksumOk = false;
     bool ForMe = false;
     bool Treated = false;
@@ -35,7 +29,7 @@ struct Telegram {
 
 inline constexpr int TelegramSlots = 21;  // slots and records 0 to 20
 inline constexpr int RingCells = 255;     // cells 1 to 255 of RxRing
-inline constexpr char Untreated = 'U';
+inline constexpr char UntreatedMark = 'U';
 inline constexpr char TreatedMark = 'T';
 inline constexpr int MarkPosition = 8;  // zero-based index of the state mark
 
@@ -52,7 +46,9 @@ inline std::array<std::string, TelegramSlots> BlankSlots()
 // The program's whole shared state. Owned once by the program and handed
 // around by reference; tests build their own.
 struct Declarations {
-    TxTelegramFields TxTelegram;
+    // The telegram about to be sent. Its Source is written from OwnAddress
+    // at the moment of sending, so it always holds what went out last.
+    TelegramBytes TxTelegram;
 
     // Nine characters each: the telegram bytes at wire offsets 1 to 8, then
     // the mark 'U' (framed, not decoded) or 'T' (decoded, or never used).

@@ -2,6 +2,7 @@
 
 #include "bus.h"
 #include "conversions.h"
+#include "telegram_bytes.h"
 #include "text_boxes.h"
 
 namespace ostrel {
@@ -14,12 +15,12 @@ QString Word(bool flag) { return flag ? QStringLiteral("True") : QStringLiteral(
 
 }  // namespace
 
-void ShowTelegrams(Declarations& state, Form1& form)
+void ShowTelegrams(Declarations& state, const FormControls& form)
 {
     for (Telegram& t : state.Telegrams) {
         if (t.Treated)
             continue;
-        const std::uint8_t data[] = {t.Db1, t.Db2, t.Db3, t.Db4};
+        const std::array<std::uint8_t, 4> data = t.Data();
         SetText(*form.rCMD, Text(t.Cmd));
         for (int i = 0; i < 4; ++i)
             SetText(*form.rDb[i], Text(data[i]));
@@ -49,8 +50,9 @@ QString TelegramViewText(const Declarations& state)
     for (int r = 0; r < TelegramSlots; ++r) {
         const Telegram& t = state.Telegrams[r];
         text += Text(r) + QStringLiteral("->");
-        for (const std::uint8_t byte : {t.Dest, t.Source, t.Cmd, t.Db1, t.Db2, t.Db3, t.Db4, t.Chk})
-            text += Text(byte) + QLatin1Char('-');
+        const wire::Bytes bytes = WireBytes(t);
+        for (auto byte = bytes.begin() + wire::DestOffset; byte != bytes.end(); ++byte)
+            text += Text(*byte) + QLatin1Char('-');
         for (const bool flag : {t.ChecksumOk, t.ForMe, t.Treated})
             text += Word(flag) + QLatin1Char('-');
         text += QStringLiteral("\r\n");
@@ -58,7 +60,7 @@ QString TelegramViewText(const Declarations& state)
     return text;
 }
 
-void ShowServiceView(const Declarations& state, Form1& form)
+void ShowServiceView(const Declarations& state, const FormControls& form)
 {
     SetText(*form.TxtReceive, ReceivedStringsText(state));
     SetText(*form.Untreat[1], Text(state.TelegramIndex));

@@ -3,17 +3,17 @@
 #include <QString>
 
 #include "declarations.h"
-#include "form1.h"
+#include "form_controls.h"
 
 namespace ostrel {
 
 // Shows every record that waits for display in the received-command boxes,
 // commands 16 to 31 also in their row of the R grid, and marks it treated.
-void ShowTelegrams(Declarations& state, Form1& form);
+void ShowTelegrams(Declarations& state, const FormControls& form);
 
 // Rewrites the service panel's raw strings, the two last-chosen indices and
 // the decoded telegram table.
-void ShowServiceView(const Declarations& state, Form1& form);
+void ShowServiceView(const Declarations& state, const FormControls& form);
 
 // The nine characters of every slot, each followed by a tab.
 QString ReceivedStringsText(const Declarations& state);

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include <QCloseEvent>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 
 #include "conversions.h"
@@ -30,10 +30,43 @@ void StyleBox(QWidget& box, const TextBoxDesign& design)
     }
 }
 
+void AddTextBox(QWidget& form, const TextBoxDesign& design)
+{
+    if (design.Kind == BoxKind::MultiLine) {
+        auto* box = new QPlainTextEdit(&form);
+        StyleBox(*box, design);
+        box->setReadOnly(design.ReadOnly);
+        return;
+    }
+    auto* box = new QLineEdit(QString::fromStdString(design.Text), &form);
+    StyleBox(*box, design);
+    box->setAlignment(design.Alignment);
+    box->setReadOnly(design.ReadOnly);
+    if (design.MaxLength > 0)
+        box->setMaxLength(design.MaxLength);
+}
+
+void AddButton(QWidget& form, const ButtonDesign& design)
+{
+    auto* button = new QPushButton(QString::fromStdString(design.Caption), &form);
+    button->setObjectName(QString::fromStdString(design.Name));
+    button->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
+    button->setFont(ResolveFont(ButtonFont));
+}
+
+void AddLabel(QWidget& form, const LabelDesign& design)
+{
+    auto* label = new QLabel(QString::fromStdString(design.Caption), &form);
+    label->setObjectName(QString::fromStdString(design.Name));
+    label->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
+    label->setFont(ResolveFont(LabelFont));
+    label->setAlignment(design.Alignment);
+}
+
 }  // namespace
 
-Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, ProgramEnd end)
-    : state_(state), serial_(serial), boxes_(boxes), end_(std::move(end))
+Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes)
+    : state_(state), serial_(serial), boxes_(boxes), send_(state, serial, boxes, controls_)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorin Ostrel I"));
@@ -52,54 +85,13 @@ Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, 
 
 void Form1::BuildControls()
 {
-    for (const TextBoxDesign& design : TextBoxes()) {
-        if (design.Kind == BoxKind::MultiLine) {
-            auto* box = new QPlainTextEdit(this);
-            StyleBox(*box, design);
-            box->setReadOnly(design.ReadOnly);
-            continue;
-        }
-        auto* box = new QLineEdit(QString::fromStdString(design.Text), this);
-        StyleBox(*box, design);
-        box->setAlignment(design.Alignment);
-        box->setReadOnly(design.ReadOnly);
-        if (design.MaxLength > 0)
-            box->setMaxLength(design.MaxLength);
-    }
-    for (const ButtonDesign& design : Buttons()) {
-        auto* button = new QPushButton(QString::fromStdString(design.Caption), this);
-        button->setObjectName(QString::fromStdString(design.Name));
-        button->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
-        button->setFont(ResolveFont(ButtonFont));
-    }
-    for (const LabelDesign& design : Labels()) {
-        auto* label = new QLabel(QString::fromStdString(design.Caption), this);
-        label->setObjectName(QString::fromStdString(design.Name));
-        label->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
-        label->setFont(ResolveFont(LabelFont));
-        label->setAlignment(design.Alignment);
-    }
-
-    const auto line = [this](const QString& name) { return findChild<QLineEdit*>(name); };
-    const auto lines = [this](const QString& name) { return findChild<QPlainTextEdit*>(name); };
-    TxtDAD = line("TxtDAD");
-    TxtSAD = line("TxtSAD");
-    Command = line("Command");
-    rCMD = line("rCMD");
-    Pointer = line("Pointer");
-    TxtData = line("TxtData");
-    for (int i = 0; i < 4; ++i) {
-        C[i] = line(QStringLiteral("C%1").arg(i + 1));
-        rDb[i] = line(QStringLiteral("rDb%1").arg(i + 1));
-        for (int row = 0; row < 16; ++row) {
-            T[i][row] = line(QStringLiteral("T%1(%2)").arg(i + 1).arg(row));
-            R[i][row] = line(QStringLiteral("R%1(%2)").arg(i + 1).arg(row));
-        }
-    }
-    Untreat = {line("Untreat(0)"), line("Untreat(1)")};
-    TxtReceive = lines("TxtReceive");
-    Text1 = lines("Text1");
-    TelegramView = lines("TelegramView");
+    for (const TextBoxDesign& design : TextBoxes())
+        AddTextBox(*this, design);
+    for (const ButtonDesign& design : Buttons())
+        AddButton(*this, design);
+    for (const LabelDesign& design : Labels())
+        AddLabel(*this, design);
+    controls_ = FindControls(*this);
 }
 
 void Form1::ConnectHandlers()
@@ -115,7 +107,7 @@ void Form1::ConnectHandlers()
     };
     for (const auto& [name, handler] : clicks)
         connect(findChild<QPushButton*>(QString::fromLatin1(name)), &QPushButton::clicked, this, handler);
-    connect(TxtSAD, &QLineEdit::textChanged, this, &Form1::TxtSAD_Change);
+    connect(controls_.TxtSAD, &QLineEdit::textChanged, this, &Form1::TxtSAD_Change);
 }
 
 void Form1::Form_Load()
@@ -130,7 +122,7 @@ void Form1::Form_Load()
         return;
     }
     boxes_.Error(message);
-    end_(1);
+    emit ProgramEnding(1);
 }
 
 // A quarter of the free width from the left and half of the free height
@@ -150,7 +142,7 @@ void Form1::PlaceOnScreen()
 void Form1::Form_Unload()
 {
     ClosePort(serial_);
-    end_(0);
+    emit ProgramEnding(0);
 }
 
 void Form1::closeEvent(QCloseEvent* event)
@@ -162,7 +154,7 @@ void Form1::closeEvent(QCloseEvent* event)
 void Form1::AppendConfigurationLine(const QString& line)
 {
     text1_ += line + QStringLiteral("\r\n");
-    SetText(*Text1, text1_);
+    SetText(*controls_.Text1, text1_);
 }
 
 void Form1::Debugme_Click()

@@ -1,24 +1,16 @@
 #pragma once
 
-#include <array>
-#include <functional>
-#include <optional>
-
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
+#include <QCloseEvent>
+#include <QString>
 #include <QWidget>
 
 #include "declarations.h"
+#include "form_controls.h"
 #include "message_boxes.h"
-#include "send.h"
+#include "send_commands.h"
 #include "serial_component.h"
 
 namespace ostrel {
-
-// Ends the process with the given status. The window calls it when it is
-// closed and when the port set-up fails beyond repair.
-using ProgramEnd = std::function<void(int status)>;
 
 // The console's one window: operator panel on the left, service panel to
 // the right of the design width.
@@ -26,13 +18,24 @@ class Form1 : public QWidget {
     Q_OBJECT
 
 public:
-    Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, ProgramEnd end);
+    Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes);
 
+    const FormControls& Controls() const { return controls_; }
+
+    // Places the window and opens the port; a set-up failure is told here.
     void Form_Load();
-    void Form_Unload();
 
     void AppendConfigurationLine(const QString& line);
 
+signals:
+    // The program has to end with this status: the window was closed (0), or
+    // the port set-up failed beyond repair (1).
+    void ProgramEnding(int status);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
     void Auto_Click();
     void Manual_Click();
     void Start_Click();
@@ -51,52 +54,21 @@ public:
     void TR30_Click();
     void CMDsend_Click();
     void DataSend_Click();
-    void More_Click();
+    void More_Click();  // the "+1" button
     void TxtSAD_Change();
-    void Debugme_Click();
-
-    QLineEdit* TxtDAD;
-    QLineEdit* TxtSAD;
-    QLineEdit* Command;
-    std::array<QLineEdit*, 4> C;  // C1 … C4
-    QLineEdit* rCMD;
-    std::array<QLineEdit*, 4> rDb;  // rDb1 … rDb4
-    QLineEdit* Pointer;
-    std::array<std::array<QLineEdit*, 16>, 4> T;  // T1 … T4, by row
-    std::array<std::array<QLineEdit*, 16>, 4> R;  // R1 … R4, by row
-    QPlainTextEdit* TxtReceive;
-    std::array<QLineEdit*, 2> Untreat;
-    QLineEdit* TxtData;
-    QPlainTextEdit* Text1;
-    QPlainTextEdit* TelegramView;
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
+    void Debugme_Click();  // the Service button: shows or hides the service panel
 
 private:
-    // Reads one field of the telegram; nullopt after telling the operator why.
-    using Field = std::function<std::optional<std::uint8_t>()>;
-
     void BuildControls();
     void ConnectHandlers();
     void PlaceOnScreen();
-
-    Field Fixed(std::uint8_t value) const;
-    using ByteConversion = std::optional<std::uint8_t> (*)(const QString& text);
-
-    Field ByteField(QLineEdit* box, const QString& name, ByteConversion convert);
-    Field StrictField(QLineEdit* box, const QString& name);
-    Field LenientField(QLineEdit* box, const QString& name);
-    void Send(const Field& cmd, const std::array<Field, 4>& data);
-    void SendFixed(std::uint8_t cmd);
-    void SendRow(int row);
-    void Refuse(const QString& why);
-    void ReportRefusal(const SendResult& result);
+    void Form_Unload();
 
     Declarations& state_;
     SerialComponent& serial_;
     MessageBoxes& boxes_;
-    ProgramEnd end_;
+    FormControls controls_;
+    SendCommands send_;
     QString text1_;
 };
 

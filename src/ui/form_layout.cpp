@@ -149,6 +149,4 @@ const std::vector<LabelDesign>& Labels()
     return Labels;
 }
 
-int TRowTop(int row) { return TRowTops.at(row); }
-
 }  // namespace ostrel

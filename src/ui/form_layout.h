@@ -62,7 +62,4 @@ const std::vector<TextBoxDesign>& TextBoxes();
 const std::vector<ButtonDesign>& Buttons();
 const std::vector<LabelDesign>& Labels();
 
-// Top of T row r; the T rows do not follow index order on screen.
-int TRowTop(int row);
-
 }  // namespace ostrel

@@ -53,7 +53,7 @@ protected:
     {
         QStringList values;
         for (int i = 0; i < 4; ++i)
-            values << form->R[i][row]->text();
+            values << form->Controls().R[i][row]->text();
         return values;
     }
 
@@ -69,11 +69,11 @@ TEST_F(EndToEnd, TelegramForThisStationIsShown)
     ASSERT_TRUE(form);
     ASSERT_TRUE(serial.PortOpen()) << boxes.Warnings.join(";").toStdString();
     const std::string bytes = "\xAA" + Telegram(9, 0x11, {9, 9, 9, 9}) + Telegram(1, 0x11, {10, 20, 30, 40});
-    ASSERT_TRUE(RunUntil(bytes, [&] { return form->rCMD->text() == "17"; }));
-    EXPECT_EQ(form->rDb[0]->text(), "10");
-    EXPECT_EQ(form->rDb[3]->text(), "40");
+    ASSERT_TRUE(RunUntil(bytes, [&] { return form->Controls().rCMD->text() == "17"; }));
+    EXPECT_EQ(form->Controls().rDb[0]->text(), "10");
+    EXPECT_EQ(form->Controls().rDb[3]->text(), "40");
     EXPECT_EQ(Row(1), QStringList({"10", "20", "30", "40"}));
-    EXPECT_EQ(form->Pointer->text(), "17");
+    EXPECT_EQ(form->Controls().Pointer->text(), "17");
 }
 
 TEST_F(EndToEnd, BurstFillsEveryRowWithItsLastTelegram)

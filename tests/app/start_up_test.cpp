@@ -70,7 +70,7 @@ TEST_F(StartUpOrder, PortOpensWithTheValuesKnownAtTheFirstEchoedLine)
     EXPECT_EQ(serial.CommPortWritesBeforeOpen, 1) << "the port is set up once";
     EXPECT_EQ(state.ComPort, 5);
     EXPECT_EQ(state.ComSettings, "300,N,8,1");
-    EXPECT_EQ(form->Text1->toPlainText(), "COM2 9600,N,8,1\nCOM5 4800,E,7,1\nGATE 300,N,8,1\n");
+    EXPECT_EQ(form->Controls().Text1->toPlainText(), "COM2 9600,N,8,1\nCOM5 4800,E,7,1\nGATE 300,N,8,1\n");
     EXPECT_TRUE(form->isVisible());
     EXPECT_TRUE(ends.empty());
 }
@@ -92,7 +92,7 @@ TEST_F(StartUpOrder, CommentOnlyFileCreatesTheWindowAfterTheStartValues)
     ASSERT_TRUE(form);
     EXPECT_EQ(serial.OpenedPort, 0);
     EXPECT_EQ(serial.OpenedSettings, "");
-    EXPECT_TRUE(form->Text1->toPlainText().isEmpty());
+    EXPECT_TRUE(form->Controls().Text1->toPlainText().isEmpty());
     EXPECT_EQ(state.OwnAddress, 1);
     EXPECT_TRUE(form->isVisible());
 }

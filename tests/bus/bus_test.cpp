@@ -173,16 +173,16 @@ protected:
         ReceiveBytes(state, serial, PumpPendingEvents);
         Pass pass;
         for (const std::string& slot : state.TelegramStrings)
-            if (slot[MarkPosition] == Untreated)
+            if (slot[MarkPosition] == UntreatedMark)
                 pass.Framed.push_back(slot.substr(0, MarkPosition));
         DecodeTelegrams(state);
         for (const Telegram& t : state.Telegrams)
             if (!t.Treated)
                 pass.Shown.push_back(t);
-        ShowTelegrams(state, *form);
+        ShowTelegrams(state, form->Controls());
         if (state.ServiceMode) {
-            ShowServiceView(state, *form);
-            pass.TelegramView = form->TelegramView->toPlainText();
+            ShowServiceView(state, form->Controls());
+            pass.TelegramView = form->Controls().TelegramView->toPlainText();
         }
         Idle();
         return pass;
@@ -192,7 +192,7 @@ protected:
     {
         QStringList values;
         for (int i = 0; i < 4; ++i)
-            values << form->R[i][row]->text();
+            values << form->Controls().R[i][row]->text();
         return values;
     }
 
@@ -227,19 +227,19 @@ TEST_F(Bus, RowWriteThenRowRequestShowsTheNodesRow)
     ASSERT_TRUE(Start({}));
     const QStringList values{"11", "22", "33", "44"};
     for (int i = 0; i < 4; ++i)
-        form->T[i][0]->setText(values[i]);
+        form->Controls().T[i][0]->setText(values[i]);
     ASSERT_TRUE(Click("TR00"));
     ASSERT_TRUE(RunUntil([&] { return Row(0) == values; })) << Row(0).join(' ').toStdString();
     EXPECT_TRUE(Logged("in ", wire::MakeTelegram(4, 1, 144, {11, 22, 33, 44}))) << node->Log();
 
     // Blank the boxes so the answer to the request has to fill them again.
     for (int i = 0; i < 4; ++i)
-        form->R[i][0]->setText("---");
-    form->Pointer->setText("---");
+        form->Controls().R[i][0]->setText("---");
+    form->Controls().Pointer->setText("---");
     ASSERT_TRUE(Click("RE00"));
     ASSERT_TRUE(RunUntil([&] { return Row(0) == values; })) << Row(0).join(' ').toStdString();
-    EXPECT_EQ(form->Pointer->text(), "16");
-    EXPECT_EQ(form->rCMD->text(), "16");
+    EXPECT_EQ(form->Controls().Pointer->text(), "16");
+    EXPECT_EQ(form->Controls().rCMD->text(), "16");
     EXPECT_TRUE(Logged("in ", wire::MakeTelegram(4, 1, 16, {0, 0, 0, 0}))) << node->Log();
     EXPECT_TRUE(Logged("out", wire::MakeTelegram(1, 4, 16, {11, 22, 33, 44}))) << node->Log();
     EXPECT_TRUE(boxes.Warnings.isEmpty()) << boxes.Warnings.join("; ").toStdString();
@@ -258,14 +258,14 @@ TEST_F(Bus, ScanFillsRowsFourToFifteenUntilSwitchedOff)
         return true;
     };
     ASSERT_TRUE(RunUntil(allScanned)) << "rows 4..15 not all filled";
-    const int shown = form->rCMD->text().toInt();
+    const int shown = form->Controls().rCMD->text().toInt();
     EXPECT_GE(shown, 20);
     EXPECT_LE(shown, 31);
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(Row(row), QStringList({"---", "---", "---", "---"})) << "row " << row;
 
     ASSERT_TRUE(Click("Scan_off"));
-    ASSERT_TRUE(RunUntil([&] { return form->rCMD->text() == "254"; })) << "no answer to Scan OFF";
+    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "254"; })) << "no answer to Scan OFF";
     RunFor(100ms);  // scan telegrams the node sent before it saw Scan OFF
     std::vector<QStringList> before;
     for (int row = 4; row < 16; ++row)
@@ -273,7 +273,7 @@ TEST_F(Bus, ScanFillsRowsFourToFifteenUntilSwitchedOff)
     RunFor(300ms);
     for (int row = 4; row < 16; ++row)
         EXPECT_EQ(Row(row), before[static_cast<std::size_t>(row - 4)]) << "row " << row << " changed after Scan OFF";
-    EXPECT_EQ(form->rCMD->text(), "254");
+    EXPECT_EQ(form->Controls().rCMD->text(), "254");
 
     ASSERT_EQ(node->Terminate(), 0);
     const std::string off = " out " + Hex(wire::MakeTelegram(1, 4, 254, {0, 0, 0, 0}));
@@ -294,13 +294,13 @@ TEST_F(Bus, ServicePanelListsTheNodesAnswer)
     const wire::Bytes answer = wire::MakeTelegram(1, 4, 253, {1, 0, 0, 0});
     const QRegularExpression line(QStringLiteral("^\\d+->1-4-253-1-0-0-0-%1-True-True-True-$").arg(answer[8]),
                                   QRegularExpression::MultilineOption);
-    ASSERT_TRUE(RunUntil([&] { return line.match(form->TelegramView->toPlainText()).hasMatch(); }))
-        << form->TelegramView->toPlainText().toStdString();
+    ASSERT_TRUE(RunUntil([&] { return line.match(form->Controls().TelegramView->toPlainText()).hasMatch(); }))
+        << form->Controls().TelegramView->toPlainText().toStdString();
     EXPECT_TRUE(Logged("out", answer)) << node->Log();
     const std::string raw(answer.begin() + 1, answer.end());
-    EXPECT_TRUE(form->TxtReceive->toPlainText().contains(QString::fromLatin1(raw + TreatedMark + '\t')))
-        << form->TxtReceive->toPlainText().toStdString();
-    EXPECT_EQ(form->rCMD->text(), "253");
+    EXPECT_TRUE(form->Controls().TxtReceive->toPlainText().contains(QString::fromLatin1(raw + TreatedMark + '\t')))
+        << form->Controls().TxtReceive->toPlainText().toStdString();
+    EXPECT_EQ(form->Controls().rCMD->text(), "253");
 }
 
 struct FloodCase {
@@ -432,16 +432,17 @@ TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
 TEST_F(Bus, UnpluggedNodeClosesThePortAndTheLoopGoesOn)
 {
     ASSERT_TRUE(Start({"--unplug-after", "0.5", "--flood", "50", "--quiet"}));
-    ASSERT_TRUE(RunUntil([&] { return form->rCMD->text() == "20"; })) << "no flood telegram before the unplug";
+    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "20"; }))
+        << "no flood telegram before the unplug";
     ASSERT_TRUE(RunUntil([&] { return !serial.PortOpen(); })) << "the port stayed open after the unplug";
     EXPECT_EQ(node->Wait(5s), 0);
     EXPECT_TRUE(node->WaitForLine("ostrel-node: unplugged", 1s)) << node->Log();
 
     // Passes on a closed port neither fail nor find anything.
-    const QString shown = form->rDb[3]->text();
+    const QString shown = form->Controls().rDb[3]->text();
     RunFor(200ms);
     EXPECT_FALSE(serial.PortOpen());
-    EXPECT_EQ(form->rDb[3]->text(), shown);
+    EXPECT_EQ(form->Controls().rDb[3]->text(), shown);
     EXPECT_TRUE(boxes.Warnings.isEmpty());
     ASSERT_TRUE(Click("Auto"));
     ASSERT_EQ(boxes.Warnings.size(), 1);

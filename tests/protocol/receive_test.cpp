@@ -24,7 +24,7 @@ std::vector<std::string> UntreatedSlots(const Declarations& state)
 {
     std::vector<std::string> out;
     for (const auto& slot : state.TelegramStrings)
-        if (slot[MarkPosition] == Untreated)
+        if (slot[MarkPosition] == UntreatedMark)
             out.push_back(slot);
     return out;
 }

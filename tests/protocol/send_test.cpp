@@ -12,18 +12,18 @@ using testing::FakeSerial;
 
 struct SendCase {
     int Own;
-    TxTelegramFields Tx;
+    TelegramBytes Tx;  // Source is stale: sending writes OwnAddress there
     std::string Wire;
 };
 
 TEST(SendTelegram, WritesNineBytesWithXorChecksumInOneWrite)
 {
     const SendCase cases[] = {
-        {1, {4, 0x10, 0, 0, 0, 0, 0}, Bytes({0x55, 0x04, 0x01, 0x10, 0, 0, 0, 0, 0x40})},
-        {1, {4, 0xFD, 0, 0, 0, 0, 0}, Bytes({0x55, 0x04, 0x01, 0xFD, 0, 0, 0, 0, 0xAD})},
-        {1, {4, 0x90, 0x55, 0x55, 0x55, 0x55, 0}, Bytes({0x55, 0x04, 0x01, 0x90, 0x55, 0x55, 0x55, 0x55, 0xC0})},
-        {0, {255, 0, 1, 2, 3, 4, 0}, Bytes({0x55, 0xFF, 0x00, 0x00, 1, 2, 3, 4, 0xAE})},
-        {255, {0, 0x80, 0xFF, 0, 0xFF, 0, 0}, Bytes({0x55, 0x00, 0xFF, 0x80, 0xFF, 0, 0xFF, 0, 0x2A})},
+        {1, {4, 0xEE, 0x10, 0, 0, 0, 0, 0}, Bytes({0x55, 0x04, 0x01, 0x10, 0, 0, 0, 0, 0x40})},
+        {1, {4, 0xEE, 0xFD, 0, 0, 0, 0, 0}, Bytes({0x55, 0x04, 0x01, 0xFD, 0, 0, 0, 0, 0xAD})},
+        {1, {4, 0xEE, 0x90, 0x55, 0x55, 0x55, 0x55, 0}, Bytes({0x55, 0x04, 0x01, 0x90, 0x55, 0x55, 0x55, 0x55, 0xC0})},
+        {0, {255, 0xEE, 0, 1, 2, 3, 4, 0}, Bytes({0x55, 0xFF, 0x00, 0x00, 1, 2, 3, 4, 0xAE})},
+        {255, {0, 0xEE, 0x80, 0xFF, 0, 0xFF, 0, 0}, Bytes({0x55, 0x00, 0xFF, 0x80, 0xFF, 0, 0xFF, 0, 0x2A})},
     };
     for (const auto& c : cases) {
         Declarations state;
@@ -37,6 +37,7 @@ TEST(SendTelegram, WritesNineBytesWithXorChecksumInOneWrite)
         for (char b : serial.Writes[0])
             x ^= static_cast<unsigned char>(b);
         EXPECT_EQ(x, 0);
+        EXPECT_EQ(state.TxTelegram.Source, static_cast<unsigned char>(c.Wire[2]));
         EXPECT_EQ(state.TxTelegram.Chk, static_cast<unsigned char>(c.Wire[8]));
     }
 }
@@ -46,7 +47,7 @@ TEST(SendTelegram, SourceOutsideAByteSendsNothing)
     for (int own : {256, -1, 300, 1 << 30}) {
         Declarations state;
         state.OwnAddress = own;
-        state.TxTelegram = {4, 0x10, 0, 0, 0, 0, 0};
+        state.TxTelegram = {4, 0, 0x10, 0, 0, 0, 0, 0};
         FakeSerial serial;
         EXPECT_EQ(SendTelegram(state, serial).Result, SendResult::Outcome::SourceRefused) << own;
         EXPECT_TRUE(serial.Writes.empty()) << own;

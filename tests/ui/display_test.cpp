@@ -3,6 +3,7 @@
 #include <QScrollBar>
 
 #include "display.h"
+#include "form1.h"
 #include "support/fake_serial.h"
 #include "support/recording_boxes.h"
 #include "text_boxes.h"
@@ -12,26 +13,26 @@ namespace {
 
 class Display : public ::testing::Test {
 protected:
-    Display() : form(state, serial, boxes, [](int) {}) { SetStartValues(state); }
+    Display() : form(state, serial, boxes) { SetStartValues(state); }
 
     void Waiting(int record, std::uint8_t cmd, std::array<std::uint8_t, 4> data)
     {
         Telegram& t = state.Telegrams[record];
-        t = Telegram{4, 1, cmd, data[0], data[1], data[2], data[3], 0, true, true, false};
+        t = Telegram{{4, 1, cmd, data[0], data[1], data[2], data[3], 0}, true, true, false};
     }
 
     QStringList Row(int row) const
     {
         QStringList values;
         for (int i = 0; i < 4; ++i)
-            values << form.R[i][row]->text();
+            values << form.Controls().R[i][row]->text();
         return values;
     }
 
     QStringList Received() const
     {
-        QStringList values{form.rCMD->text()};
-        for (auto* box : form.rDb)
+        QStringList values{form.Controls().rCMD->text()};
+        for (auto* box : form.Controls().rDb)
             values << box->text();
         return values;
     }
@@ -46,11 +47,11 @@ TEST_F(Display, GridCommandsFillTheirRowAndPointer)
 {
     Waiting(0, 16, {1, 2, 3, 4});
     Waiting(1, 31, {255, 0, 85, 9});
-    ShowTelegrams(state, form);
+    ShowTelegrams(state, form.Controls());
     EXPECT_EQ(Row(0), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(Row(15), QStringList({"255", "0", "85", "9"}));
     EXPECT_EQ(Received(), QStringList({"31", "255", "0", "85", "9"}));
-    EXPECT_EQ(form.Pointer->text(), "31");
+    EXPECT_EQ(form.Controls().Pointer->text(), "31");
     EXPECT_TRUE(state.Telegrams[0].Treated);
     EXPECT_TRUE(state.Telegrams[1].Treated);
 }
@@ -59,10 +60,10 @@ TEST_F(Display, CommandsOutsideTheGridLeaveItAlone)
 {
     for (std::uint8_t cmd : {15, 32, 0, 255}) {
         Waiting(3, cmd, {7, 7, 7, 7});
-        ShowTelegrams(state, form);
-        EXPECT_EQ(form.rCMD->text().toInt(), cmd);
+        ShowTelegrams(state, form.Controls());
+        EXPECT_EQ(form.Controls().rCMD->text().toInt(), cmd);
     }
-    EXPECT_EQ(form.Pointer->text(), "Pointer");
+    EXPECT_EQ(form.Controls().Pointer->text(), "Pointer");
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(Row(row), QStringList({"---", "---", "---", "---"})) << row;
 }
@@ -70,21 +71,21 @@ TEST_F(Display, CommandsOutsideTheGridLeaveItAlone)
 TEST_F(Display, ARecordIsShownOnce)
 {
     Waiting(0, 20, {1, 1, 1, 1});
-    ShowTelegrams(state, form);
-    form.rCMD->setText("seen");
-    ShowTelegrams(state, form);
-    EXPECT_EQ(form.rCMD->text(), "seen");
+    ShowTelegrams(state, form.Controls());
+    form.Controls().rCMD->setText("seen");
+    ShowTelegrams(state, form.Controls());
+    EXPECT_EQ(form.Controls().rCMD->text(), "seen");
 }
 
 TEST_F(Display, ServiceViewTexts)
 {
     state.TelegramStrings[0] = std::string("\x04\x01\x10\0\0\0\0\x40T", 9);
-    state.Telegrams[0] = Telegram{4, 1, 16, 0, 0, 0, 0, 64, true, true, true};
-    state.Telegrams[1] = Telegram{9, 1, 16, 0, 0, 0, 0, 77, false, false, true};
+    state.Telegrams[0] = Telegram{{4, 1, 16, 0, 0, 0, 0, 64}, true, true, true};
+    state.Telegrams[1] = Telegram{{9, 1, 16, 0, 0, 0, 0, 77}, false, false, true};
     state.StringIndex = 3;
     state.TelegramIndex = 1;
     state.Telegrams[7].Treated = true;
-    ShowServiceView(state, form);
+    ShowServiceView(state, form.Controls());
 
     const QString view = TelegramViewText(state);
     const QStringList lines = view.split("\r\n");
@@ -93,43 +94,43 @@ TEST_F(Display, ServiceViewTexts)
     EXPECT_EQ(lines[1], "1->9-1-16-0-0-0-0-77-False-False-True-");
     EXPECT_EQ(lines[7], "7->0-0-0-0-0-0-0-0-False-False-True-");
     EXPECT_EQ(lines[21], "");
-    EXPECT_EQ(ShownText(*form.TelegramView), view);
+    EXPECT_EQ(ShownText(*form.Controls().TelegramView), view);
 
     const QString raw = ReceivedStringsText(state);
     EXPECT_EQ(raw.size(), 21 * 10);
     EXPECT_EQ(raw.left(10), QString::fromLatin1("\x04\x01\x10\0\0\0\0\x40T\t", 10));
     EXPECT_EQ(raw.mid(10, 10), "        T\t");
-    EXPECT_EQ(ShownText(*form.TxtReceive), raw);
-    EXPECT_EQ(form.Untreat[0]->text(), "3");
-    EXPECT_EQ(form.Untreat[1]->text(), "1");
+    EXPECT_EQ(ShownText(*form.Controls().TxtReceive), raw);
+    EXPECT_EQ(form.Controls().Untreat[0]->text(), "3");
+    EXPECT_EQ(form.Controls().Untreat[1]->text(), "1");
 }
 
 TEST_F(Display, UnchangedServiceViewKeepsTheOperatorsPlace)
 {
-    ShowServiceView(state, form);
+    ShowServiceView(state, form.Controls());
     form.resize(800, 700);
-    QTextCursor cursor = form.TelegramView->textCursor();
+    QTextCursor cursor = form.Controls().TelegramView->textCursor();
     cursor.setPosition(5);
     cursor.setPosition(12, QTextCursor::KeepAnchor);
-    form.TelegramView->setTextCursor(cursor);
-    const int revision = form.TelegramView->document()->revision();
+    form.Controls().TelegramView->setTextCursor(cursor);
+    const int revision = form.Controls().TelegramView->document()->revision();
 
-    ShowServiceView(state, form);
-    EXPECT_EQ(form.TelegramView->document()->revision(), revision) << "an unchanged view is not rewritten";
+    ShowServiceView(state, form.Controls());
+    EXPECT_EQ(form.Controls().TelegramView->document()->revision(), revision) << "an unchanged view is not rewritten";
 
     state.Telegrams[20].Dest = 9;
-    ShowServiceView(state, form);
-    EXPECT_NE(form.TelegramView->document()->revision(), revision);
-    EXPECT_EQ(form.TelegramView->textCursor().anchor(), 5);
-    EXPECT_EQ(form.TelegramView->textCursor().position(), 12);
+    ShowServiceView(state, form.Controls());
+    EXPECT_NE(form.Controls().TelegramView->document()->revision(), revision);
+    EXPECT_EQ(form.Controls().TelegramView->textCursor().anchor(), 5);
+    EXPECT_EQ(form.Controls().TelegramView->textCursor().position(), 12);
 }
 
 TEST_F(Display, OperatorEditsAreReplacedOnTheNextPass)
 {
-    ShowServiceView(state, form);
-    form.TelegramView->insertPlainText("typed");
-    ShowServiceView(state, form);
-    EXPECT_FALSE(form.TelegramView->toPlainText().contains("typed"));
+    ShowServiceView(state, form.Controls());
+    form.Controls().TelegramView->insertPlainText("typed");
+    ShowServiceView(state, form.Controls());
+    EXPECT_FALSE(form.Controls().TelegramView->toPlainText().contains("typed"));
 }
 
 }  // namespace

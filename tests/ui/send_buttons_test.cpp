@@ -22,7 +22,7 @@ std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t cmd, s
 // the line on the master side.
 class SendButtons : public ::testing::Test {
 protected:
-    SendButtons() : form(state, serial, boxes, [](int) {})
+    SendButtons() : form(state, serial, boxes)
     {
         SetStartValues(state);
         state.ComPort = 1;
@@ -67,8 +67,8 @@ TEST_F(SendButtons, RowButtonsSendTheirRowOfValues)
 {
     for (int row = 0; row < 4; ++row)
         for (int i = 0; i < 4; ++i)
-            form.T[i][row]->setText(QString::number(row * 10 + i + 1));
-    form.T[0][1]->setText(" 2.5 ");
+            form.Controls().T[i][row]->setText(QString::number(row * 10 + i + 1));
+    form.Controls().T[0][1]->setText(" 2.5 ");
     EXPECT_EQ(Sent("TR00"), Telegram(4, 1, 0x90, {1, 2, 3, 4}));
     EXPECT_EQ(Sent("TR10"), Telegram(4, 1, 0x91, {2, 12, 13, 14}));
     EXPECT_EQ(Sent("TR30"), Telegram(4, 1, 0x93, {31, 32, 33, 34}));
@@ -78,31 +78,32 @@ TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
 {
     struct Case {
         const char* What;
-        std::function<void(Form1&)> Edit;
+        std::function<void(const FormControls&)> Edit;
         const char* Button;
         std::string Wire;
     };
     const Case cases[] = {
-        {"&H80 command", [](Form1& f) { f.Command->setText("&H80"); }, "CMDsend", Telegram(4, 1, 128)},
-        {"12abc command", [](Form1& f) { f.Command->setText("12abc"); }, "CMDsend", Telegram(4, 1, 12)},
-        {"abc command", [](Form1& f) { f.Command->setText("abc"); }, "CMDsend", Telegram(4, 1, 0)},
+        {"&H80 command", [](const FormControls& f) { f.Command->setText("&H80"); }, "CMDsend", Telegram(4, 1, 128)},
+        {"12abc command", [](const FormControls& f) { f.Command->setText("12abc"); }, "CMDsend", Telegram(4, 1, 12)},
+        {"abc command", [](const FormControls& f) { f.Command->setText("abc"); }, "CMDsend", Telegram(4, 1, 0)},
         {"command data bytes",
-         [](Form1& f) {
+         [](const FormControls& f) {
              f.Command->setText("33");
              f.C[0]->setText("85");
              f.C[3]->setText("255");
          },
          "CMDsend", Telegram(4, 1, 33, {0x55, 0, 0, 255})},
-        {"blanks around destination", [](Form1& f) { f.TxtDAD->setText(" 7 "); }, "Auto", Telegram(7, 1, 0xFD)},
-        {"2.5 rounds to even", [](Form1& f) { f.TxtData->setText("2.5"); }, "DataSend", Telegram(4, 1, 2)},
-        {"3.5 rounds to even", [](Form1& f) { f.TxtData->setText("3.5"); }, "DataSend", Telegram(4, 1, 4)},
-        {"source edited", [](Form1& f) { f.TxtSAD->setText("255"); }, "Auto", Telegram(4, 255, 0xFD)},
-        {"source zero", [](Form1& f) { f.TxtSAD->setText(""); }, "Auto", Telegram(4, 0, 0xFD)},
+        {"blanks around destination", [](const FormControls& f) { f.TxtDAD->setText(" 7 "); }, "Auto",
+         Telegram(7, 1, 0xFD)},
+        {"2.5 rounds to even", [](const FormControls& f) { f.TxtData->setText("2.5"); }, "DataSend", Telegram(4, 1, 2)},
+        {"3.5 rounds to even", [](const FormControls& f) { f.TxtData->setText("3.5"); }, "DataSend", Telegram(4, 1, 4)},
+        {"source edited", [](const FormControls& f) { f.TxtSAD->setText("255"); }, "Auto", Telegram(4, 255, 0xFD)},
+        {"source zero", [](const FormControls& f) { f.TxtSAD->setText(""); }, "Auto", Telegram(4, 0, 0xFD)},
     };
     for (const Case& c : cases) {
-        form.TxtDAD->setText("4");
-        form.TxtSAD->setText("1");
-        c.Edit(form);
+        form.Controls().TxtDAD->setText("4");
+        form.Controls().TxtSAD->setText("1");
+        c.Edit(form.Controls());
         EXPECT_EQ(Sent(c.Button), c.Wire) << c.What;
     }
     EXPECT_TRUE(boxes.Warnings.isEmpty()) << boxes.Warnings.join(";").toStdString();
@@ -110,53 +111,56 @@ TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
 
 TEST_F(SendButtons, PlusOneStepsTheValueAndSendsIt)
 {
-    form.TxtData->setText("7");
+    form.Controls().TxtData->setText("7");
     EXPECT_EQ(Sent("More"), Telegram(4, 1, 8));
-    EXPECT_EQ(form.TxtData->text(), "8");
+    EXPECT_EQ(form.Controls().TxtData->text(), "8");
     EXPECT_EQ(Sent("DataSend"), Telegram(4, 1, 8));
 
-    form.TxtData->setText("2.5");
+    form.Controls().TxtData->setText("2.5");
     EXPECT_EQ(Sent("More"), Telegram(4, 1, 4));
-    EXPECT_EQ(form.TxtData->text(), "3.5");
+    EXPECT_EQ(form.Controls().TxtData->text(), "3.5");
 
-    form.TxtData->setText("255");
+    form.Controls().TxtData->setText("255");
     EXPECT_EQ(Sent("More"), "");
-    EXPECT_EQ(form.TxtData->text(), "256");
+    EXPECT_EQ(form.Controls().TxtData->text(), "256");
     EXPECT_EQ(boxes.Warnings, QStringList{"Not sent: Data Byte Value \"256\" is not a number from 0 to 255"});
 }
 
 TEST_F(SendButtons, RefusedFieldSendsNothingAndSaysWhy)
 {
     struct Case {
-        std::function<void(Form1&)> Edit;
+        std::function<void(const FormControls&)> Edit;
         const char* Button;
         const char* Warning;
     };
     const Case cases[] = {
-        {[](Form1& f) { f.TxtDAD->setText("abc"); }, "Auto",
+        {[](const FormControls& f) { f.TxtDAD->setText("abc"); }, "Auto",
          "Not sent: Destination \"abc\" is not a number from 0 to 255"},
-        {[](Form1& f) { f.TxtDAD->setText("256"); }, "RE00",
+        {[](const FormControls& f) { f.TxtDAD->setText("256"); }, "RE00",
          "Not sent: Destination \"256\" is not a number from 0 to 255"},
-        {[](Form1& f) { f.C[0]->setText("12abc"); }, "CMDsend",
+        {[](const FormControls& f) { f.C[0]->setText("12abc"); }, "CMDsend",
          "Not sent: Data byte 1 \"12abc\" is not a number from 0 to 255"},
-        {[](Form1& f) { f.C[0]->setText("abc"); }, "CMDsend",
+        {[](const FormControls& f) { f.C[0]->setText("abc"); }, "CMDsend",
          "Not sent: Data byte 1 \"abc\" is not a number from 0 to 255"},
-        {[](Form1& f) { f.Command->setText("300"); }, "CMDsend",
+        {[](const FormControls& f) { f.Command->setText("300"); }, "CMDsend",
          "Not sent: Command \"300\" is not a number from 0 to 255"},
-        {[](Form1& f) { f.T[2][3]->setText("-1"); }, "TR30",
+        {[](const FormControls& f) { f.T[2][3]->setText("-1"); }, "TR30",
          "Not sent: T30 data byte 3 \"-1\" is not a number from 0 to 255"},
-        {[](Form1& f) { f.TxtData->setText("x"); }, "More", "Not sent: Data Byte Value \"x\" is not a number"},
-        {[](Form1& f) { f.TxtSAD->setText("300"); }, "Auto", "Not sent: Source 300 is not an address from 0 to 255"},
-        {[](Form1& f) { f.TxtSAD->setText("-1"); }, "Scan_on", "Not sent: Source -1 is not an address from 0 to 255"},
+        {[](const FormControls& f) { f.TxtData->setText("x"); }, "More",
+         "Not sent: Data Byte Value \"x\" is not a number"},
+        {[](const FormControls& f) { f.TxtSAD->setText("300"); }, "Auto",
+         "Not sent: Source 300 is not an address from 0 to 255"},
+        {[](const FormControls& f) { f.TxtSAD->setText("-1"); }, "Scan_on",
+         "Not sent: Source -1 is not an address from 0 to 255"},
     };
     for (const Case& c : cases) {
-        form.TxtDAD->setText("4");
-        form.TxtSAD->setText("1");
-        form.Command->setText("1");
-        for (auto* box : form.C)
+        form.Controls().TxtDAD->setText("4");
+        form.Controls().TxtSAD->setText("1");
+        form.Controls().Command->setText("1");
+        for (auto* box : form.Controls().C)
             box->setText("0");
         boxes.Warnings.clear();
-        c.Edit(form);
+        c.Edit(form.Controls());
         EXPECT_EQ(Sent(c.Button), "") << c.Warning;
         EXPECT_EQ(boxes.Warnings, QStringList{c.Warning});
     }
@@ -164,12 +168,12 @@ TEST_F(SendButtons, RefusedFieldSendsNothingAndSaysWhy)
 
 TEST_F(SendButtons, SourceTooLargeForAWholeNumberBlocksSending)
 {
-    form.TxtSAD->setText("9e9");
+    form.Controls().TxtSAD->setText("9e9");
     ASSERT_EQ(boxes.Warnings.size(), 1);
     EXPECT_TRUE(boxes.Warnings[0].startsWith("Source \"9e9\" is not a whole number"));
     EXPECT_EQ(Sent("Auto"), "");
     EXPECT_EQ(boxes.Warnings.last(), "Not sent: Source \"9e9\" is not a whole number");
-    form.TxtSAD->setText("2");
+    form.Controls().TxtSAD->setText("2");
     EXPECT_EQ(Sent("Auto"), Telegram(4, 2, 0xFD));
 }
 
@@ -181,7 +185,7 @@ TEST(SendWithoutPort, TellsThePortIsNotOpen)
     serial.Open = false;
     serial.Port = 3;
     testing::RecordingBoxes boxes;
-    Form1 form(state, serial, boxes, [](int) {});
+    Form1 form(state, serial, boxes);
     form.findChild<QPushButton*>("Auto")->click();
     EXPECT_EQ(boxes.Warnings, QStringList{"Not sent: COM-Port 3 is not open"});
 }

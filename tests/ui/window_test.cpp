@@ -18,7 +18,7 @@ QRect Twips(int left, int top, int width, int height) { return {left / 15, top /
 
 class Window : public ::testing::Test {
 protected:
-    Window() : form(state, serial, boxes, [](int) {}) { }
+    Window() : form(state, serial, boxes) { }
 
     template <typename T>
     T* Control(const QString& name)
@@ -127,8 +127,8 @@ TEST_F(Window, TRowsStandInTheirDesignOrder)
 {
     const int tops[] = {3240, 3600, 3960, 4320, 5760, 5400, 5040, 4680, 7200, 6840, 6120, 6480, 7560, 7920, 8280, 8640};
     for (int row = 0; row < 16; ++row) {
-        EXPECT_EQ(form.T[0][row]->y(), tops[row] / 15) << row;
-        EXPECT_EQ(form.R[3][row]->y(), (3240 + 360 * row) / 15) << row;
+        EXPECT_EQ(form.Controls().T[0][row]->y(), tops[row] / 15) << row;
+        EXPECT_EQ(form.Controls().R[3][row]->y(), (3240 + 360 * row) / 15) << row;
     }
 }
 
@@ -162,16 +162,16 @@ TEST_F(Window, LabelsHaveTheirCaptions)
 TEST_F(Window, FontsResolveToInstalledFamilies)
 {
     EXPECT_EQ(QFontInfo(form.font()).family(), "Liberation Sans");
-    EXPECT_EQ(QFontInfo(form.rDb[0]->font()).family(), "Liberation Mono");
-    EXPECT_TRUE(QFontInfo(form.rDb[0]->font()).bold());
-    EXPECT_TRUE(QFontInfo(form.TxtDAD->font()).fixedPitch());
+    EXPECT_EQ(QFontInfo(form.Controls().rDb[0]->font()).family(), "Liberation Mono");
+    EXPECT_TRUE(QFontInfo(form.Controls().rDb[0]->font()).bold());
+    EXPECT_TRUE(QFontInfo(form.Controls().TxtDAD->font()).fixedPitch());
 }
 
 TEST_F(Window, SourceBoxRefusesAFourthCharacter)
 {
-    form.TxtSAD->selectAll();
-    QTest::keyClicks(form.TxtSAD, "1234");
-    EXPECT_EQ(form.TxtSAD->text(), "123");
+    form.Controls().TxtSAD->selectAll();
+    QTest::keyClicks(form.Controls().TxtSAD, "1234");
+    EXPECT_EQ(form.Controls().TxtSAD->text(), "123");
 }
 
 TEST_F(Window, ServiceButtonShowsAndHidesTheServicePanel)
