@@ -79,7 +79,7 @@ SerialStatus QtSerialComponent::SetSettings(std::string_view settings)
     if (!parsed)
         return InvalidValue();
     if (port_.isOpen()) {
-        const SerialStatus status = ApplyLineSettings(*parsed);
+        SerialStatus status = ApplyLineSettings(*parsed);
         if (!status.Ok()) {
             // Part of the new settings may have reached the line; the old
             // ones stay in force, so the line goes back to them.

@@ -13,6 +13,20 @@ QString Text(long long value) { return QString::fromStdString(NumberToText(value
 
 QString Word(bool flag) { return flag ? QStringLiteral("True") : QStringLiteral("False"); }
 
+void ShowTelegram(const Telegram& t, const FormControls& form)
+{
+    const std::array<std::uint8_t, 4> data = t.Data();
+    SetText(*form.rCMD, Text(t.Cmd));
+    for (int i = 0; i < 4; ++i)
+        SetText(*form.rDb[i], Text(data[i]));
+    if (t.Cmd < wire::FirstGridCmd || t.Cmd > wire::LastGridCmd)
+        return;
+    SetText(*form.Pointer, Text(t.Cmd));
+    const int row = t.Cmd - wire::FirstGridCmd;
+    for (int i = 0; i < 4; ++i)
+        SetText(*form.R[i][row], Text(data[i]));
+}
+
 }  // namespace
 
 void ShowTelegrams(Declarations& state, const FormControls& form)
@@ -20,16 +34,7 @@ void ShowTelegrams(Declarations& state, const FormControls& form)
     for (Telegram& t : state.Telegrams) {
         if (t.Treated)
             continue;
-        const std::array<std::uint8_t, 4> data = t.Data();
-        SetText(*form.rCMD, Text(t.Cmd));
-        for (int i = 0; i < 4; ++i)
-            SetText(*form.rDb[i], Text(data[i]));
-        if (t.Cmd >= wire::FirstGridCmd && t.Cmd <= wire::LastGridCmd) {
-            SetText(*form.Pointer, Text(t.Cmd));
-            const int row = t.Cmd - wire::FirstGridCmd;
-            for (int i = 0; i < 4; ++i)
-                SetText(*form.R[i][row], Text(data[i]));
-        }
+        ShowTelegram(t, form);
         t.Treated = true;
     }
 }
