@@ -29,6 +29,16 @@ SerialStatus ConfigureAndOpen(SerialComponent& serial, const Declarations& state
     return {};
 }
 
+// Port 0 comes from the configuration file, not from any device.
+std::string DetailOf(const SerialStatus& status, const Declarations& state)
+{
+    if (status.Number != DeviceUnavailable || state.ComPort != 0)
+        return status.Detail;
+    return status.Detail
+        + "; no line starting with COM was found in ostrel.INT before its first line that is "
+          "not a comment, or its port number is not 1 to 9 (e.g. COM1 9600,N,8,1)";
+}
+
 }  // namespace
 
 std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state)
@@ -36,10 +46,18 @@ std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declaratio
     const SerialStatus status = ConfigureAndOpen(serial, state);
     if (status.Ok())
         return std::nullopt;
+    std::string detail = DetailOf(status, state);
     if (status.Number == DeviceUnavailable)
-        return StartupFailure{false, "No contact with COM-Port " + NumberToTextWithSignPlace(serial.CommPort())};
+        return StartupFailure{false, "No contact with COM-Port " + NumberToTextWithSignPlace(serial.CommPort()),
+                              std::move(detail)};
     return StartupFailure{
-        true, "Unexpected error #" + NumberToTextWithSignPlace(status.Number) + " occured: " + status.Description};
+        true, "Unexpected error #" + NumberToTextWithSignPlace(status.Number) + " occured: " + status.Description,
+        std::move(detail)};
+}
+
+std::string StartupFailureLine(const StartupFailure& failure)
+{
+    return failure.Detail.empty() ? failure.Message : failure.Message + ": " + failure.Detail;
 }
 
 void ClosePort(SerialComponent& serial) { serial.SetPortOpen(false); }

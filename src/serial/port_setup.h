@@ -11,7 +11,13 @@ namespace ostrel {
 struct StartupFailure {
     bool Fatal;  // false: a warning, start-up goes on; true: an error, then the program ends
     std::string Message;
+    // Why, for the box's details and standard error: the device the port
+    // number led to, the system's reason and the fix where one is known.
+    std::string Detail;
 };
+
+// The one line standard error gets: the message, then the detail.
+std::string StartupFailureLine(const StartupFailure& failure);
 
 // Gives the port its number, settings and line state from the shared state
 // and opens it. The first write that fails ends the set-up; its failure is

@@ -1,13 +1,16 @@
 #include "qt_serial_component.h"
 
-#include <filesystem>
-#include <optional>
-#include <system_error>
-
 #include <QDeadlineTimer>
 #include <QFile>
 
-#include "port_device.h"
+#ifndef _WIN32
+#include <poll.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#endif
 
 namespace ostrel {
 
@@ -20,28 +23,12 @@ constexpr int HandOverTimeoutMs = 2000;
 constexpr int PortOpenFailed = 8010;    // the device was there but could not be opened
 constexpr int ModemLinesFailed = 8012;  // DTR or RTS could not be set
 
-SerialStatus Unavailable() { return {DeviceUnavailable, "Device unavailable"}; }
-SerialStatus InvalidValue() { return {InvalidPropertyValue, "Invalid property value"}; }
-SerialStatus AlreadyOpen() { return {PortAlreadyOpen, "Port already open"}; }
-
-// The real device behind the port's path. QSerialPort names its lock file
-// after the path it opens, so only the resolved device makes two programs
-// that reach one adapter through different links see each other.
-std::optional<QString> SerialDevice(std::int16_t port)
+SerialStatus Unavailable(std::string detail) { return {DeviceUnavailable, "Device unavailable", std::move(detail)}; }
+SerialStatus InvalidValue(std::string detail = {})
 {
-    const std::string path = PortDevicePath(port);
-    if (path.empty())
-        return std::nullopt;
-#ifdef _WIN32
-    return QString::fromStdString(path);
-#else
-    std::error_code error;
-    const std::filesystem::path device = std::filesystem::canonical(path, error);
-    if (error || !std::filesystem::is_character_file(device, error))
-        return std::nullopt;
-    return QFile::decodeName(QByteArray::fromStdString(device.string()));
-#endif
+    return {InvalidPropertyValue, "Invalid property value", std::move(detail)};
 }
+SerialStatus AlreadyOpen() { return {PortAlreadyOpen, "Port already open"}; }
 
 // Why QSerialPort::open can fail when the device cannot be had: missing,
 // denied, locked by another program (reported as a permission error), or a
@@ -56,9 +43,22 @@ bool MeansDeviceUnavailable(QSerialPort::SerialPortError error)
     }
 }
 
+// Other terminal programs take an advisory lock on the device they use,
+// and see this one's in turn. QSerialPort's own lock file is seen only by
+// programs that use QSerialPort.
+bool LockDevice(QSerialPort& port)
+{
+#ifdef _WIN32
+    return true;
+#else
+    return ::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) == 0;
+#endif
+}
+
 }  // namespace
 
-QtSerialComponent::QtSerialComponent(QObject* parent) : QObject(parent)
+QtSerialComponent::QtSerialComponent(QObject* parent, DeviceTest isPseudoTerminal)
+    : QObject(parent), isPseudoTerminal_(std::move(isPseudoTerminal))
 {
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialComponent::OnError);
 }
@@ -68,7 +68,7 @@ SerialStatus QtSerialComponent::SetCommPort(std::int16_t port)
     if (port_.isOpen())
         return AlreadyOpen();
     commPort_ = port;
-    return port < 1 ? Unavailable() : SerialStatus{};
+    return port < 1 ? Unavailable("port " + std::to_string(port) + " names no device") : SerialStatus{};
 }
 
 std::int16_t QtSerialComponent::CommPort() const { return commPort_; }
@@ -77,7 +77,7 @@ SerialStatus QtSerialComponent::SetSettings(std::string_view settings)
 {
     const auto parsed = ParseSettingsText(settings);
     if (!parsed)
-        return InvalidValue();
+        return InvalidValue(SettingsTextFault(settings));
     if (port_.isOpen()) {
         SerialStatus status = ApplyLineSettings(*parsed);
         if (!status.Ok()) {
@@ -147,34 +147,95 @@ SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
 {
     if (!port_.isOpen())
         return {PortNotOpen, "Port is not open"};
+    std::string reason;
+    const std::size_t done = HandOver(bytes, reason);
+    if (done == bytes.size())
+        return {};
+    const std::string detail = route_ + ": " + reason;
+    if (done == 0)
+        return {WriteFailed, reason, detail};
+    const std::string part = std::to_string(done) + " of " + std::to_string(bytes.size()) + " bytes";
+    return {PartlySent, reason + "; " + part + " had gone out, so it may have been sent in part", detail};
+}
+
+#ifdef _WIN32
+std::size_t QtSerialComponent::HandOver(std::string_view bytes, std::string& reason)
+{
     port_.clearError();
     const auto size = static_cast<qint64>(bytes.size());
-    if (port_.write(bytes.data(), size) != size)
-        return PlatformFailure(WriteFailed);
-    port_.flush();
+    if (port_.write(bytes.data(), size) != size) {
+        reason = port_.errorString().toStdString();
+        return 0;
+    }
     const QDeadlineTimer deadline(HandOverTimeoutMs);
     while (port_.isOpen() && port_.bytesToWrite() > 0) {
         if (!port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
             break;
     }
-    if (!port_.isOpen() || port_.bytesToWrite() > 0)
-        return PlatformFailure(WriteFailed);
-    return {};
+    reason = port_.errorString().toStdString();
+    if (!port_.isOpen())
+        return 0;
+    const qint64 left = port_.bytesToWrite();
+    // Left queued, the bytes would go out whenever the line drains, long
+    // after the send was reported as failed.
+    port_.clear(QSerialPort::Output);
+    return static_cast<std::size_t>(size - left);
 }
+#else
+// Straight to the device: bytes the system does not take in time are then
+// never queued. QSerialPort would keep them and send them whenever the line
+// drained, and clearing its queue flushes the system's as well, telegrams
+// already reported as sent included.
+std::size_t QtSerialComponent::HandOver(std::string_view bytes, std::string& reason)
+{
+    const int fd = static_cast<int>(port_.handle());
+    const QDeadlineTimer deadline(HandOverTimeoutMs);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR) {
+            reason = std::strerror(errno);
+            break;
+        }
+        pollfd writable{fd, POLLOUT, 0};
+        if (deadline.hasExpired() || ::poll(&writable, 1, static_cast<int>(deadline.remainingTime())) == 0) {
+            reason = "Operation timed out";
+            break;
+        }
+    }
+    return done;
+}
+#endif
 
 // The device is opened with the line settings QSerialPort already holds and
 // only then given the stored ones, so a failure of the open itself always
-// means the device, and a refused setting is told apart from it.
+// means the device, and a refused setting is told apart from it. The
+// resolved device is opened, not the link: QSerialPort names its lock file
+// after the path it opens, and two programs that reach one adapter through
+// different links must see each other.
 SerialStatus QtSerialComponent::OpenDevice()
 {
-    const auto device = SerialDevice(commPort_);
-    if (!device)
-        return Unavailable();
-    port_.setPortName(*device);
+    const PortTarget target = ResolvePortTarget(commPort_);
+    route_ = target.Route;
+    if (target.Device.empty())
+        return Unavailable(route_ + ": " + target.Fault);
+    port_.setPortName(QFile::decodeName(QByteArray::fromStdString(target.Device)));
     port_.clearError();
-    if (!port_.open(QIODevice::ReadWrite))
-        return MeansDeviceUnavailable(port_.error()) ? Unavailable() : PlatformFailure(PortOpenFailed);
-    pseudoTerminal_ = HasNoModemLines();
+    if (!port_.open(QIODevice::ReadWrite)) {
+        if (MeansDeviceUnavailable(port_.error()))
+            return Unavailable(route_ + ": " + OpenFault(target.Device));
+        return PlatformFailure(PortOpenFailed);
+    }
+    if (!LockDevice(port_)) {
+        port_.close();
+        return Unavailable(route_ + ": " + HeldText(target.Device));
+    }
+    pseudoTerminal_ = isPseudoTerminal_(target.Device);
+    noModemLines_ = HasNoModemLines();
     SerialStatus status = ApplyLineSettings(settings_);
     if (status.Ok())
         status = ApplyFlowControl();
@@ -186,7 +247,7 @@ SerialStatus QtSerialComponent::OpenDevice()
 }
 
 // A serial device always has modem lines to ask for; a pseudo-terminal has
-// none, and no line either.
+// none, and some adapters' drivers do not answer the question either.
 bool QtSerialComponent::HasNoModemLines()
 {
     port_.clearError();
@@ -223,10 +284,11 @@ SerialStatus QtSerialComponent::ApplyFlowControl()
     return {};
 }
 
-// A pseudo-terminal has no DTR or RTS to set; the port works without them.
+// Without modem lines there is no DTR or RTS to set; the port works
+// without them.
 SerialStatus QtSerialComponent::ApplyModemLines()
 {
-    if (pseudoTerminal_)
+    if (noModemLines_)
         return {};
     port_.clearError();
     if (!port_.setDataTerminalReady(dtr_) || !port_.setRequestToSend(rts_))
@@ -234,7 +296,11 @@ SerialStatus QtSerialComponent::ApplyModemLines()
     return {};
 }
 
-SerialStatus QtSerialComponent::PlatformFailure(int number) { return {number, port_.errorString().toStdString()}; }
+SerialStatus QtSerialComponent::PlatformFailure(int number)
+{
+    const std::string reason = port_.errorString().toStdString();
+    return {number, reason, route_.empty() ? reason : route_ + ": " + reason};
+}
 
 // Once the device is gone QSerialPort reports a read error on every turn of
 // the event loop until the port is closed, which would keep a core busy.

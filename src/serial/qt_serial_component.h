@@ -1,8 +1,12 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include <QObject>
 #include <QSerialPort>
 
+#include "port_target.h"
 #include "serial_component.h"
 #include "settings_text.h"
 
@@ -11,14 +15,18 @@ namespace ostrel {
 // The serial component over QSerialPort. Received bytes reach it only while
 // the Qt event loop runs, which the program does between its polls.
 // Properties written while the port is closed are kept and applied when it
-// opens; written while it is open they take effect at once. A
-// pseudo-terminal as the device has neither modem lines nor a framed line:
-// DTR, RTS, data bits and parity that it cannot take are no failure there.
+// opens; written while it is open they take effect at once. The device is
+// locked against other terminal programs for as long as it is open. DTR
+// and RTS are no failure on a device without modem lines; data bits and
+// parity are none on a pseudo-terminal only, which has no framed line.
 class QtSerialComponent final : public QObject, public SerialComponent {
     Q_OBJECT
 
 public:
-    explicit QtSerialComponent(QObject* parent = nullptr);
+    // Tells a pseudo-terminal from a device with a line.
+    using DeviceTest = std::function<bool(const std::string& device)>;
+
+    explicit QtSerialComponent(QObject* parent = nullptr, DeviceTest isPseudoTerminal = IsPseudoTerminal);
 
     SerialStatus SetCommPort(std::int16_t port) override;
     std::int16_t CommPort() const override;
@@ -37,6 +45,9 @@ public:
 
 private:
     SerialStatus OpenDevice();
+    // Hands bytes to the system until they are all taken or the time is up;
+    // returns how many were taken, and why not all.
+    std::size_t HandOver(std::string_view bytes, std::string& reason);
     SerialStatus ApplyLineSettings(const LineSettings& settings);
     SerialStatus ApplyFlowControl();
     SerialStatus ApplyModemLines();
@@ -45,12 +56,15 @@ private:
     void OnError(QSerialPort::SerialPortError error);
 
     QSerialPort port_{this};
+    DeviceTest isPseudoTerminal_;
     std::int16_t commPort_ = 1;
     LineSettings settings_;
     int inputLen_ = 0;
     bool dtr_ = false;
     bool rts_ = false;
     bool pseudoTerminal_ = false;
+    bool noModemLines_ = false;
+    std::string route_;  // where the port number led at the last open
 };
 
 }  // namespace ostrel

@@ -3,13 +3,23 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace ostrel {
 
 // Why an operation of the serial component failed. Number 0 means success.
 struct SerialStatus {
+    SerialStatus() = default;
+    SerialStatus(int number, std::string description, std::string detail = {})
+        : Number(number), Description(std::move(description)), Detail(std::move(detail))
+    {
+    }
+
     int Number = 0;
     std::string Description;
+    // What the operator can act on: the device the port number led to, the
+    // system's reason and the fix where one is known. May be empty.
+    std::string Detail;
 
     bool Ok() const { return Number == 0; }
 };
@@ -20,7 +30,8 @@ inline constexpr int InvalidPropertyValue = 380;  // "Invalid property value"
 inline constexpr int PortAlreadyOpen = 8005;      // "Port already open"
 inline constexpr int CommStateFailed = 8015;      // the line settings could not be applied
 inline constexpr int PortNotOpen = 8018;          // "Operation valid only when the port is open"
-inline constexpr int WriteFailed = 8020;          // the platform refused the bytes
+inline constexpr int WriteFailed = 8020;          // the platform refused the bytes; none of them went out
+inline constexpr int PartlySent = 8021;           // only the start of the bytes went out
 
 // The serial port as the program drives it: a handful of properties, read
 // and written by name. Text carries one byte per character.
@@ -45,7 +56,8 @@ public:
     // Waiting bytes, oldest first, at most InputLen of them; they are removed.
     virtual std::string Input() = 0;
     // Sends every byte, in order, and hands them to the operating system
-    // before it returns.
+    // before it returns. When it cannot, nothing of them stays queued to go
+    // out later.
     virtual SerialStatus SetOutput(std::string_view bytes) = 0;
 };
 

@@ -89,20 +89,42 @@ std::optional<QSerialPort::StopBits> ParseStopBits(std::string_view field)
     return std::nullopt;
 }
 
-}  // namespace
-
-std::optional<LineSettings> ParseSettingsText(std::string_view text)
+// The settings, or why they cannot be used when fault is given.
+std::optional<LineSettings> Parse(std::string_view text, std::string* fault)
 {
+    const auto refuse = [&](const std::string& why) -> std::optional<LineSettings> {
+        if (fault)
+            *fault = "settings \"" + std::string(text) + "\": " + why;
+        return std::nullopt;
+    };
     const auto fields = SplitFields(text);
     if (!fields)
-        return std::nullopt;
+        return refuse("they need four fields, baud,parity,data bits,stop bits, e.g. 9600,N,8,1");
+    const auto quoted = [&](std::size_t i) { return "\"" + std::string((*fields)[i]) + "\""; };
     const auto baudRate = ParseBaudRate((*fields)[0]);
+    if (!baudRate)
+        return refuse("baud rate " + quoted(0) + " is not a positive whole number");
     const auto parity = ParseParity((*fields)[1]);
+    if (!parity)
+        return refuse("parity " + quoted(1) + " is not one of N, E, O, M, S");
     const auto dataBits = ParseDataBits((*fields)[2]);
+    if (!dataBits)
+        return refuse("data bits " + quoted(2) + " is not one of 5, 6, 7, 8");
     const auto stopBits = ParseStopBits((*fields)[3]);
-    if (!baudRate || !parity || !dataBits || !stopBits)
-        return std::nullopt;
+    if (!stopBits)
+        return refuse("stop bits " + quoted(3) + " is not one of 1, 1.5, 2");
     return LineSettings{*baudRate, *parity, *dataBits, *stopBits};
+}
+
+}  // namespace
+
+std::optional<LineSettings> ParseSettingsText(std::string_view text) { return Parse(text, nullptr); }
+
+std::string SettingsTextFault(std::string_view text)
+{
+    std::string fault;
+    Parse(text, &fault);
+    return fault;
 }
 
 }  // namespace ostrel

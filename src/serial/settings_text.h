@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include <QSerialPort>
@@ -22,5 +23,9 @@ struct LineSettings {
 // 5 to 8; stop bits 1, 1.5 or 2. Blanks may stand around a field. Anything
 // else gives nullopt.
 std::optional<LineSettings> ParseSettingsText(std::string_view text);
+
+// Why ParseSettingsText refuses the text, naming the text and its first
+// wrong field; empty when the text is usable.
+std::string SettingsTextFault(std::string_view text);
 
 }  // namespace ostrel

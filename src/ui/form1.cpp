@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -116,12 +117,15 @@ void Form1::Form_Load()
     const std::optional<StartupFailure> failure = OpenPort(serial_, state_);
     if (!failure)
         return;
+    // A terminal user and a service log see why as well.
+    std::fprintf(stderr, "ostrel: %s\n", StartupFailureLine(*failure).c_str());
     const QString message = QString::fromStdString(failure->Message);
+    const QString detail = QString::fromStdString(failure->Detail);
     if (!failure->Fatal) {
-        boxes_.Warning(message);
+        boxes_.Warning(message, detail);
         return;
     }
-    boxes_.Error(message);
+    boxes_.Error(message, detail);
     emit ProgramEnding(1);
 }
 

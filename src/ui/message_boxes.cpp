@@ -5,14 +5,20 @@
 
 namespace ostrel {
 
-void QtMessageBoxes::Warning(const QString& text)
+namespace {
+
+void Show(QMessageBox::Icon icon, const QString& text, const QString& detail)
 {
-    QMessageBox::warning(nullptr, QCoreApplication::applicationName(), text);
+    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok);
+    if (!detail.isEmpty())
+        box.setDetailedText(detail);
+    box.exec();
 }
 
-void QtMessageBoxes::Error(const QString& text)
-{
-    QMessageBox::critical(nullptr, QCoreApplication::applicationName(), text);
-}
+}  // namespace
+
+void QtMessageBoxes::Warning(const QString& text, const QString& detail) { Show(QMessageBox::Warning, text, detail); }
+
+void QtMessageBoxes::Error(const QString& text, const QString& detail) { Show(QMessageBox::Critical, text, detail); }
 
 }  // namespace ostrel

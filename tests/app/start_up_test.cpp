@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 
 #include "main_module.h"
+#include "qt_serial_component.h"
 #include "support/fake_serial.h"
 #include "support/recording_boxes.h"
 
@@ -125,6 +126,53 @@ TEST_F(StartUpOrder, MissingFileEndsWithAnErrorAndNoWindowOrPort)
     EXPECT_TRUE(boxes.Errors[0].contains("ostrel.INT"));
     EXPECT_EQ(ends, std::vector<int>{1});
     EXPECT_TRUE(serial.Calls.empty());
+}
+
+// The reason behind a start-up box is its detailed text and, the same, a
+// line on standard error.
+TEST(StartUpFailure, TheBoxesCarryTheReasonAndStandardErrorGetsIt)
+{
+    struct Case {
+        QByteArray Content;
+        QString Warning;
+        QString Error;
+        QString Detail;
+    };
+    const Case cases[] = {
+        {"COM1 9600,X,8,1\r\n",
+         {},
+         "Unexpected error # 380 occured: Invalid property value",
+         "settings \"9600,X,8,1\": parity \"X\" is not one of N, E, O, M, S"},
+        {"com1 9600,N,8,1\r\n",
+         "No contact with COM-Port  0",
+         {},
+         "port 0 names no device; no line starting with COM was found in ostrel.INT before its first line that is "
+         "not a comment, or its port number is not 1 to 9 (e.g. COM1 9600,N,8,1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Content.toStdString());
+        QTemporaryDir folder;
+        QFile file(folder.filePath("ostrel.INT"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(c.Content);
+        file.close();
+        Declarations state;
+        QtSerialComponent serial;
+        testing::RecordingBoxes boxes;
+        std::vector<int> ends;
+
+        ::testing::internal::CaptureStderr();
+        const auto form = StartUp(
+            state, serial, boxes, [&](int status) { ends.push_back(status); }, folder.path());
+        const std::string standardError = ::testing::internal::GetCapturedStderr();
+
+        const QString& box = c.Error.isEmpty() ? c.Warning : c.Error;
+        EXPECT_EQ(boxes.Warnings, c.Warning.isEmpty() ? QStringList{} : QStringList{c.Warning});
+        EXPECT_EQ(boxes.Errors, c.Error.isEmpty() ? QStringList{} : QStringList{c.Error});
+        EXPECT_EQ(boxes.Details, QStringList{c.Detail});
+        EXPECT_EQ(standardError, "ostrel: " + (box + ": " + c.Detail).toStdString() + "\n");
+        EXPECT_EQ(ends, c.Error.isEmpty() ? std::vector<int>{} : std::vector<int>{1});
+    }
 }
 
 }  // namespace

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include <grp.h>
+#include <pwd.h>
+#include <unistd.h>
+
 #include "line_speed.h"
 #include "port_setup.h"
+#include "port_target.h"
 #include "printers.h"
 #include "pseudo_terminal.h"
 #include "qt_serial_component.h"
@@ -145,7 +151,13 @@ protected:
     QtSerialComponent serial;
 };
 
-TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumber)
+struct UnavailableCase {
+    std::int32_t Port;
+    const char* Message;
+    std::string Detail;
+};
+
+TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumberAndSayWhy)
 {
     std::filesystem::create_directory(dir.Path() / "folder");
     std::ofstream(dir.Path() / "plain-file") << "not a device";
@@ -153,18 +165,26 @@ TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumber)
     dir.Link("COM4", dir.Path() / "plain-file");
     dir.Link("COM5", dir.Path() / "folder");
     dir.Link("COM6", "/dev/null");
+    const std::string here = std::filesystem::canonical(dir.Path()).string();
 
-    const std::pair<std::int32_t, const char*> cases[] = {
-        {0, "No contact with COM-Port  0"}, {3, "No contact with COM-Port  3"}, {4, "No contact with COM-Port  4"},
-        {5, "No contact with COM-Port  5"}, {6, "No contact with COM-Port  6"},
+    const UnavailableCase cases[] = {
+        {0, "No contact with COM-Port  0",
+         "port 0 names no device; no line starting with COM was found in ostrel.INT before its first line that is "
+         "not a comment, or its port number is not 1 to 9 (e.g. COM1 9600,N,8,1)"},
+        {3, "No contact with COM-Port  3",
+         "./COM3 → " + (dir.Path() / "nothing-there").string() + ": No such file or directory"},
+        {4, "No contact with COM-Port  4", "./COM4 → " + here + "/plain-file: not a serial port but a file"},
+        {5, "No contact with COM-Port  5", "./COM5 → " + here + "/folder: not a serial port but a folder"},
+        {6, "No contact with COM-Port  6", "./COM6 → /dev/null: not a serial port"},
     };
-    for (const auto& [port, message] : cases) {
-        SCOPED_TRACE(message);
-        const auto failure = OpenPort(serial, StateFor(port, "9600,N,8,1"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Message);
+        const auto failure = OpenPort(serial, StateFor(c.Port, "9600,N,8,1"));
 
         ASSERT_TRUE(failure.has_value());
         EXPECT_FALSE(failure->Fatal);
-        EXPECT_EQ(failure->Message, message);
+        EXPECT_EQ(failure->Message, c.Message);
+        EXPECT_EQ(failure->Detail, c.Detail);
         EXPECT_FALSE(serial.PortOpen());
     }
 }
@@ -179,17 +199,72 @@ TEST_F(PortSetupOnPty, AMissingTtySDeviceIsUnavailable)
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->Fatal);
     EXPECT_EQ(failure->Message, "No contact with COM-Port  3");
+    EXPECT_EQ(failure->Detail, "/dev/ttyS2: No such file or directory");
 }
 
-TEST_F(PortSetupOnPty, BadSettingsAreFatalAndLeaveThePortClosed)
+TEST_F(PortSetupOnPty, ADeviceTheUserMayNotOpenSaysWhoseItIs)
 {
-    const auto failure = OpenPort(serial, StateFor(1, "9600,N,8"));
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "running as root, which may open any device; RefusalTextNamesTheMissingGroup stands in";
+    std::filesystem::permissions(pty.SlavePath(), std::filesystem::perms::none);
+
+    const auto failure = OpenPort(serial, StateFor(1, "9600,N,8,1"));
 
     ASSERT_TRUE(failure.has_value());
-    EXPECT_TRUE(failure->Fatal);
-    EXPECT_EQ(failure->Message, "Unexpected error # 380 occured: Invalid property value");
-    EXPECT_FALSE(serial.PortOpen());
-    EXPECT_EQ(serial.CommPort(), 1);
+    EXPECT_FALSE(failure->Fatal);
+    EXPECT_EQ(
+        failure->Detail.rfind("./COM1 → " + pty.SlavePath() + ": Permission denied; the device belongs to user ", 0),
+        0u)
+        << failure->Detail;
+    EXPECT_NE(failure->Detail.find(", mode 0000"), std::string::npos) << failure->Detail;
+}
+
+// Serial adapters on Debian belong to the group dialout; a user outside it
+// is told how to get in.
+TEST(DeviceRefusal, RefusalTextNamesTheMissingGroup)
+{
+    const group* dialout = ::getgrnam("dialout");
+    if (::geteuid() != 0 || !dialout)
+        GTEST_SKIP() << "needs root to give a file to the group dialout";
+    std::vector<gid_t> groups(64);
+    groups.resize(static_cast<std::size_t>(std::max(::getgroups(64, groups.data()), 0)));
+    if (std::find(groups.begin(), groups.end(), dialout->gr_gid) != groups.end())
+        GTEST_SKIP() << "this user is in the group dialout already";
+    const passwd* self = ::getpwuid(::geteuid());
+    ASSERT_NE(self, nullptr);
+    TemporaryWorkingDirectory dir;
+    const std::filesystem::path device = dir.Path() / "ttyUSB0";
+    std::ofstream(device) << "";
+    ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
+
+    const std::string expected = std::string("Permission denied; your user is not in the group dialout: sudo adduser ")
+        + self->pw_name + " dialout, then log in again";
+    EXPECT_EQ(RefusalText(EACCES, device.string()), expected);
+    EXPECT_EQ(RefusalText(ENOENT, device.string()), "No such file or directory");
+}
+
+TEST_F(PortSetupOnPty, BadSettingsAreFatalNameTheWrongFieldAndLeaveThePortClosed)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"9600,X,8,1", "settings \"9600,X,8,1\": parity \"X\" is not one of N, E, O, M, S"},
+        {"96k,N,8,1", "settings \"96k,N,8,1\": baud rate \"96k\" is not a positive whole number"},
+        {"9600,N,9,1", "settings \"9600,N,9,1\": data bits \"9\" is not one of 5, 6, 7, 8"},
+        {"9600,N,8,3", "settings \"9600,N,8,3\": stop bits \"3\" is not one of 1, 1.5, 2"},
+        {"9600,N,8", "settings \"9600,N,8\": they need four fields, baud,parity,data bits,stop bits, e.g. 9600,N,8,1"},
+        {"", "settings \"\": they need four fields, baud,parity,data bits,stop bits, e.g. 9600,N,8,1"},
+    };
+    for (const auto& [settings, detail] : cases) {
+        SCOPED_TRACE(settings);
+        const auto failure = OpenPort(serial, StateFor(1, settings));
+
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_TRUE(failure->Fatal);
+        EXPECT_EQ(failure->Message, "Unexpected error # 380 occured: Invalid property value");
+        EXPECT_EQ(failure->Detail, detail);
+        EXPECT_EQ(StartupFailureLine(*failure), failure->Message + ": " + detail);
+        EXPECT_FALSE(serial.PortOpen());
+        EXPECT_EQ(serial.CommPort(), 1);
+    }
 }
 
 TEST_F(PortSetupOnPty, SettingsThePlatformCannotApplyAreFatalAtOpen)

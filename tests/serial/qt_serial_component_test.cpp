@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QProcess>
 #include <QSerialPort>
 
 #include "port_setup.h"
+#include "port_target.h"
 #include "printers.h"
 #include "pseudo_terminal.h"
 #include "qt_serial_component.h"
@@ -162,6 +170,36 @@ TEST_F(QtSerialComponentTest, APortInUseInThisProgramIsUnavailable)
     EXPECT_EQ(OpenPort(second, state), std::nullopt) << "closing frees the port";
 }
 
+// Starts the port holder in folder and returns the first line it prints.
+std::string StartHolder(QProcess& holder, const QStringList& arguments, const std::filesystem::path& folder)
+{
+    holder.setWorkingDirectory(QString::fromStdString(folder.string()));
+    holder.start(PORT_HOLDER, arguments);
+    if (!holder.waitForReadyRead(5000))
+        return "no answer: " + holder.errorString().toStdString();
+    return holder.readLine().trimmed().toStdString();
+}
+
+void EndHolder(QProcess& holder)
+{
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(5000));
+}
+
+std::string HeldBy(const QProcess& holder)
+{
+    // The kernel keeps the first 15 characters of a program's name.
+    return "held by process " + std::to_string(holder.processId()) + " (serial_port_hol)";
+}
+
+Declarations StateFor(std::int32_t port, const char* settings = "9600,N,8,1")
+{
+    Declarations state;
+    state.ComPort = port;
+    state.ComSettings = settings;
+    return state;
+}
+
 // Another program holds the device, reached through a link of another name
 // in another directory: both must still see one device.
 TEST_F(QtSerialComponentTest, APortHeldByAnotherProgramIsUnavailable)
@@ -169,22 +207,126 @@ TEST_F(QtSerialComponentTest, APortHeldByAnotherProgramIsUnavailable)
     TemporaryWorkingDirectory otherDir;
     otherDir.Link("COM4", pty.SlavePath());
     QProcess holder;
-    holder.setWorkingDirectory(QString::fromStdString(dir.Path().string()));
-    holder.start(PORT_HOLDER, {"1"});
-    ASSERT_TRUE(holder.waitForReadyRead(5000)) << holder.errorString().toStdString();
-    ASSERT_EQ(holder.readLine().trimmed().toStdString(), "open");
+    ASSERT_EQ(StartHolder(holder, {"1"}, dir.Path()), "open");
 
-    Declarations state;
-    state.ComPort = 4;
-    state.ComSettings = "9600,N,8,1";
-    const auto failure = OpenPort(serial, state);
+    const auto failure = OpenPort(serial, StateFor(4));
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->Fatal);
     EXPECT_EQ(failure->Message, "No contact with COM-Port  4");
+    // Without root the holder's exclusive mode makes the system refuse the
+    // device outright ("Device or resource busy; held by ...").
+    EXPECT_EQ(failure->Detail.rfind("./COM4 → " + pty.SlavePath() + ": ", 0), 0u) << failure->Detail;
+    EXPECT_TRUE(failure->Detail.ends_with(HeldBy(holder))) << failure->Detail;
 
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(5000));
-    EXPECT_EQ(OpenPort(serial, state), std::nullopt) << "the port is free once the other program ends";
+    ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
+    EXPECT_EQ(OpenPort(serial, StateFor(4)), std::nullopt) << "the port is free once the other program ends";
+}
+
+TEST_F(QtSerialComponentTest, AnotherConsoleCannotTakeAPortThisOneHolds)
+{
+    OpenWith("9600,N,8,1");
+    QProcess holder;
+    EXPECT_EQ(StartHolder(holder, {"1"}, dir.Path()), "failed 68");
+    ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
+}
+
+// picocom, minicom and their kind lock the device with flock and know
+// nothing of QSerialPort's lock files.
+TEST_F(QtSerialComponentTest, ADeviceLockedByATerminalProgramIsUnavailable)
+{
+    QProcess holder;
+    ASSERT_EQ(StartHolder(holder, {"--flock", QString::fromStdString(pty.SlavePath())}, dir.Path()), "locked");
+
+    const auto failure = OpenPort(serial, StateFor(1));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_FALSE(failure->Fatal);
+    EXPECT_EQ(failure->Message, "No contact with COM-Port  1");
+    EXPECT_EQ(failure->Detail, "./COM1 → " + pty.SlavePath() + ": " + HeldBy(holder));
+    EXPECT_FALSE(serial.PortOpen());
+
+    ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
+    EXPECT_EQ(OpenPort(serial, StateFor(1)), std::nullopt);
+}
+
+TEST_F(QtSerialComponentTest, TheOpenPortIsLockedAgainstTerminalPrograms)
+{
+    OpenWith("9600,N,8,1");
+    QProcess whileOpen;
+    EXPECT_EQ(StartHolder(whileOpen, {"--flock", QString::fromStdString(pty.SlavePath())}, dir.Path()), "busy");
+    ASSERT_NO_FATAL_FAILURE(EndHolder(whileOpen));
+
+    ClosePort(serial);
+    QProcess afterClose;
+    EXPECT_EQ(StartHolder(afterClose, {"--flock", QString::fromStdString(pty.SlavePath())}, dir.Path()), "locked");
+    ASSERT_NO_FATAL_FAILURE(EndHolder(afterClose));
+}
+
+// The far end stopped reading: a send that cannot be handed over in time
+// must not go out later. What it reports is what went on the line.
+TEST_F(QtSerialComponentTest, ATimedOutSendLeavesNothingQueued)
+{
+    OpenWith("9600,N,8,1");
+    const std::string telegram = "ABCDEFGHI";
+    std::size_t sent = 0;
+    SerialStatus status;
+    while ((status = serial.SetOutput(telegram)).Ok() && sent < 1'000'000)
+        ++sent;
+    ASSERT_FALSE(status.Ok()) << "the line never filled";
+    ASSERT_TRUE(status.Number == WriteFailed || status.Number == PartlySent) << status.Number << status.Description;
+
+    std::string line = pty.ReadMaster(sent * telegram.size(), 10000);
+    ASSERT_GE(line.size(), sent * telegram.size()) << "every send reported as done went out";
+    ASSERT_TRUE(serial.SetOutput("MARK").Ok());
+    for (int reads = 0; !line.ends_with("MARK") && reads < 100; ++reads)
+        line += pty.ReadMaster(1, 100);
+    ASSERT_TRUE(line.ends_with("MARK"));
+
+    const std::size_t part = line.size() - sent * telegram.size() - 4;
+    if (status.Number == WriteFailed) {
+        EXPECT_EQ(part, 0u) << "reported as not sent, yet it went out: " << status.Description;
+    } else {
+        EXPECT_GT(part, 0u);
+        EXPECT_LT(part, telegram.size());
+        EXPECT_NE(status.Description.find("may have been sent in part"), std::string::npos) << status.Description;
+    }
+    for (std::size_t i = 0; i < sent; ++i)
+        ASSERT_EQ(line.substr(i * telegram.size(), telegram.size()), telegram) << "telegram " << i;
+    EXPECT_EQ(line.substr(sent * telegram.size(), part), telegram.substr(0, part));
+}
+
+// Only a pseudo-terminal may ignore the framing it is told. An adapter whose
+// driver does not answer the modem-line question must not run with the
+// wrong framing; the pty plays such an adapter when told it is none.
+TEST_F(QtSerialComponentTest, RefusedFramingIsAFailureUnlessThePortIsAPseudoTerminal)
+{
+    QtSerialComponent adapter(nullptr, [](const std::string&) { return false; });
+    const auto failure = OpenPort(adapter, StateFor(1, "9600,E,7,1"));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_TRUE(failure->Fatal);
+    EXPECT_EQ(failure->Message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->Message;
+    EXPECT_EQ(failure->Detail.rfind("./COM1 → " + pty.SlavePath() + ": ", 0), 0u) << failure->Detail;
+    EXPECT_FALSE(adapter.PortOpen());
+
+    OpenWith("9600,E,7,1");
+}
+
+TEST(DeviceKind, PseudoTerminalsAreToldByTheirMajorNumberOrTheirPlace)
+{
+    PseudoTerminal pty;
+    EXPECT_TRUE(IsPseudoTerminal(pty.SlavePath()));
+    EXPECT_FALSE(IsPseudoTerminal("/dev/null"));
+    EXPECT_FALSE(IsPseudoTerminal("/dev/ptmx"));
+    EXPECT_FALSE(IsPseudoTerminal("/dev/pts/ptmx"));
+    EXPECT_FALSE(IsPseudoTerminal("/dev/pts/no-such-device"));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to make a device node outside /dev/pts";
+    TemporaryWorkingDirectory dir;
+    struct stat slave { };
+    ASSERT_EQ(::stat(pty.SlavePath().c_str(), &slave), 0);
+    const std::string alias = (dir.Path() / "ttyAlias").string();
+    ASSERT_EQ(::mknod(alias.c_str(), S_IFCHR | 0600, slave.st_rdev), 0) << std::strerror(errno);
+    EXPECT_TRUE(IsPseudoTerminal(alias)) << "by its major number";
 }
 
 }  // namespace

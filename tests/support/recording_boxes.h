@@ -11,9 +11,18 @@ class RecordingBoxes : public MessageBoxes {
 public:
     QStringList Warnings;
     QStringList Errors;
+    QStringList Details;  // of every box, warnings and errors alike, in order
 
-    void Warning(const QString& text) override { Warnings << text; }
-    void Error(const QString& text) override { Errors << text; }
+    void Warning(const QString& text, const QString& detail = {}) override
+    {
+        Warnings << text;
+        Details << detail;
+    }
+    void Error(const QString& text, const QString& detail = {}) override
+    {
+        Errors << text;
+        Details << detail;
+    }
 };
 
 }  // namespace ostrel::testing

@@ -1,0 +1,184 @@
+#include "port_target.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#endif
+
+#include "port_device.h"
+
+namespace fs = std::filesystem;
+
+namespace ostrel {
+
+namespace {
+
+#ifndef _WIN32
+// Unix98 pseudo-terminal slaves take majors 136 to 143.
+constexpr unsigned FirstPtySlaveMajor = 136;
+constexpr unsigned LastPtySlaveMajor = 143;
+
+// A COMn entry in the working folder is shown as ./COMn, as the operator
+// made it.
+std::string Shown(const fs::path& path)
+{
+    std::error_code error;
+    if (path.parent_path() == fs::current_path(error))
+        return "./" + path.filename().string();
+    return path.string();
+}
+
+std::string KindOf(const fs::path& device)
+{
+    std::error_code error;
+    if (fs::is_directory(device, error))
+        return "not a serial port but a folder";
+    if (fs::is_regular_file(device, error))
+        return "not a serial port but a file";
+    return "not a serial port";
+}
+
+bool InGroup(gid_t group)
+{
+    if (getegid() == group)
+        return true;
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
+    return std::find(groups.begin(), groups.begin() + std::max(count, 0), group) != groups.begin() + std::max(count, 0);
+}
+
+std::string PermissionHint(const std::string& device)
+{
+    struct stat info { };
+    if (::stat(device.c_str(), &info) != 0)
+        return {};
+    const group* owningGroup = ::getgrgid(info.st_gid);
+    const passwd* owner = ::getpwuid(info.st_uid);
+    const passwd* self = ::getpwuid(::geteuid());
+    const std::string groupName = owningGroup ? owningGroup->gr_name : std::to_string(info.st_gid);
+    const std::string ownerName = owner ? owner->pw_name : std::to_string(info.st_uid);
+    if (groupName == "dialout" && !InGroup(info.st_gid)) {
+        const std::string user = self ? self->pw_name : "$USER";
+        return "your user is not in the group dialout: sudo adduser " + user + " dialout, then log in again";
+    }
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    return "the device belongs to user " + ownerName + " and group " + groupName + ", mode " + mode;
+}
+
+// The first other process with the device open, found through /proc.
+std::string Holder(const std::string& device)
+{
+    const std::string self = std::to_string(::getpid());
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ignored;
+        for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", ignored)) {
+            if (fs::read_symlink(fd.path(), ignored) != device)
+                continue;
+            std::string name;
+            if (FILE* comm = std::fopen((process.path() / "comm").c_str(), "r")) {
+                char text[64] = {};
+                if (std::fgets(text, sizeof text, comm))
+                    name = std::string(text).substr(0, std::strcspn(text, "\n"));
+                std::fclose(comm);
+            }
+            return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+        }
+    }
+    return {};
+}
+#endif
+
+}  // namespace
+
+#ifdef _WIN32
+PortTarget ResolvePortTarget(int port)
+{
+    const std::string path = PortDevicePath(port);
+    if (path.empty())
+        return {"port " + std::to_string(port), {}, "names no device"};
+    return {path, path, {}};
+}
+
+std::string OpenFault(const std::string&) { return "the device is missing or held by another program"; }
+std::string RefusalText(int errorNumber, const std::string&) { return std::strerror(errorNumber); }
+std::string HeldText(const std::string&) { return "held by another program"; }
+bool IsPseudoTerminal(const std::string&) { return false; }
+#else
+PortTarget ResolvePortTarget(int port)
+{
+    const std::string path = PortDevicePath(port);
+    if (path.empty())
+        return {"port " + std::to_string(port), {}, "names no device"};
+    std::error_code error;
+    const fs::path entry(path);
+    std::string route = Shown(entry);
+    const fs::path device = fs::canonical(entry, error);
+    if (error) {
+        if (fs::is_symlink(entry, error))
+            route += " → " + fs::read_symlink(entry, error).string();
+        return {route, {}, std::strerror(ENOENT)};
+    }
+    if (device != entry)
+        route += " → " + device.string();
+    if (!fs::is_character_file(device, error))
+        return {route, {}, KindOf(device)};
+    return {route, device.string(), {}};
+}
+
+std::string OpenFault(const std::string& device)
+{
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return RefusalText(errno, device);
+    const bool terminal = ::isatty(fd);
+    ::close(fd);
+    return terminal ? HeldText(device) : KindOf(device);
+}
+
+std::string RefusalText(int errorNumber, const std::string& device)
+{
+    const std::string reason = std::strerror(errorNumber);
+    if (errorNumber == EACCES || errorNumber == EPERM) {
+        const std::string hint = PermissionHint(device);
+        return hint.empty() ? reason : reason + "; " + hint;
+    }
+    if (errorNumber == EBUSY)
+        return reason + "; " + HeldText(device);
+    return reason;
+}
+
+std::string HeldText(const std::string& device)
+{
+    const std::string holder = Holder(device);
+    return holder.empty() ? "held by another program" : "held by " + holder;
+}
+
+bool IsPseudoTerminal(const std::string& device)
+{
+    struct stat info { };
+    if (::stat(device.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return false;
+    const unsigned deviceMajor = major(info.st_rdev);
+    const bool underPts = device.rfind("/dev/pts/", 0) == 0 && device != "/dev/pts/ptmx";
+    return (deviceMajor >= FirstPtySlaveMajor && deviceMajor <= LastPtySlaveMajor) || underPts;
+}
+#endif
+
+}  // namespace ostrel

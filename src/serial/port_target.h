@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace ostrel {
+
+// What a port number leads to, told the way the operator can follow it.
+struct PortTarget {
+    std::string Route;   // "./COM1 → /dev/pts/7", or "/dev/ttyS0" when no COM1 entry is there
+    std::string Device;  // the character device to open; empty when there is none
+    std::string Fault;   // why there is none
+};
+
+PortTarget ResolvePortTarget(int port);
+
+// Why a device that QSerialPort could not open cannot be had, and the fix
+// where one is known: missing, denied, held by another program, no terminal.
+std::string OpenFault(const std::string& device);
+
+// Why the system refused a device with this error number, and the fix where
+// one is known (the group the device belongs to).
+std::string RefusalText(int errorNumber, const std::string& device);
+
+// Names the program that holds the device when it can be found.
+std::string HeldText(const std::string& device);
+
+// A pseudo-terminal slave, found by its major number or its place under
+// /dev/pts; it has no line, so framing it is told changes nothing.
+bool IsPseudoTerminal(const std::string& device);
+
+}  // namespace ostrel
