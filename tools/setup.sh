@@ -1,24 +1,38 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, testing and running the
-# console needs. Does nothing when they are all there already.
+# console needs, and the locales its tests run under. Does nothing when they
+# are all there already.
 set -euo pipefail
 
+# xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
+# xauth: xvfb-run, which the console suggests when it finds no display;
+# locales: the number formats below.
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev
   fonts-liberation
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool imagemagick
+  locales
 )
+# "+1" is tested under each of these number formats as well.
+locales=(de_DE sv_SE fa_IR)
+
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  "${as_root[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
 
-echo "Installing: ${missing[*]}"
-as_root=()
-[ "$(id -u)" -eq 0 ] || as_root=(sudo)
-"${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+for l in "${locales[@]}"; do
+  locale -a 2>/dev/null | grep -qx "$l.utf8" && continue
+  echo "Generating the locale $l.UTF-8"
+  "${as_root[@]}" localedef -i "$l" -c -f UTF-8 "$l.UTF-8"
+done

@@ -155,7 +155,7 @@ SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
     if (done == 0)
         return {WriteFailed, reason, detail};
     const std::string part = std::to_string(done) + " of " + std::to_string(bytes.size()) + " bytes";
-    return {PartlySent, reason + "; " + part + " had gone out, so it may have been sent in part", detail};
+    return {PartlySent, reason + "; " + part + " had gone out", detail};
 }
 
 #ifdef _WIN32

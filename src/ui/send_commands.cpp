@@ -96,10 +96,13 @@ void SendCommands::ReportRefusal(const SendResult& result)
         return;
     }
     const QString port = QStringLiteral("COM-Port %1").arg(serial_.CommPort());
+    const QString why = port + QStringLiteral(": ") + QString::fromStdString(result.Port.Description);
     if (result.Port.Number == PortNotOpen)
         Refuse(port + QStringLiteral(" is not open"));
+    else if (result.Port.Number == PartlySent)
+        boxes_.Warning(QStringLiteral("May have been sent in part: ") + why);
     else
-        Refuse(port + QStringLiteral(": ") + QString::fromStdString(result.Port.Description));
+        Refuse(why);
 }
 
 void SendCommands::SendCommandBoxes()
@@ -116,12 +119,19 @@ void SendCommands::SendDataValue() { Send(LenientField(controls_.TxtData, DataBy
 void SendCommands::SendNextDataValue()
 {
     QLineEdit& box = *controls_.TxtData;
-    const std::optional<double> value = StrictNumber(box.text());
+    // The operator types in the locale's format; what "+1" wrote before is
+    // in the program's own.
+    std::optional<double> value = StrictNumber(box.text());
+    if (!value) {
+        value = StrictNumber(box.text(), QLocale::c());
+    }
     if (!value) {
         Refuse(QStringLiteral("%1 \"%2\" is not a number").arg(DataByteValue, box.text()));
         return;
     }
-    box.setText(DecimalText(*value + 1));
+    // ASCII digits, "-" and "." in every locale: the lenient re-read of the
+    // send knows no other, and would send 0 for "۸" or a refused "−4".
+    box.setText(DecimalText(*value + 1, QLocale::c()));
     SendDataValue();
 }
 

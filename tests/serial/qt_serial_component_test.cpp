@@ -287,7 +287,7 @@ TEST_F(QtSerialComponentTest, ATimedOutSendLeavesNothingQueued)
     } else {
         EXPECT_GT(part, 0u);
         EXPECT_LT(part, telegram.size());
-        EXPECT_NE(status.Description.find("may have been sent in part"), std::string::npos) << status.Description;
+        EXPECT_EQ(status.Description, "Operation timed out; " + std::to_string(part) + " of 9 bytes had gone out");
     }
     for (std::size_t i = 0; i < sent; ++i)
         ASSERT_EQ(line.substr(i * telegram.size(), telegram.size()), telegram) << "telegram " << i;

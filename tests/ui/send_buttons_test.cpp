@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdlib>
+#include <optional>
+
+#include <locale.h>
+
+#include <QLocale>
 #include <QPushButton>
 
 #include "form1.h"
@@ -126,6 +133,55 @@ TEST_F(SendButtons, PlusOneStepsTheValueAndSendsIt)
     EXPECT_EQ(boxes.Warnings, QStringList{"Not sent: Data Byte Value \"256\" is not a number from 0 to 255"});
 }
 
+// The operator's locale, as LC_ALL names it; the build runs this test once
+// in each of several. Empty when the C library cannot load it.
+std::string UsableLocaleName()
+{
+    const char* name = std::getenv("LC_ALL");
+    const std::string locale = name && *name ? name : "C";
+    locale_t loaded = ::newlocale(LC_ALL_MASK, locale.c_str(), nullptr);
+    if (!loaded)
+        return {};
+    ::freelocale(loaded);
+    return locale;
+}
+
+// "+1" writes its sum as the lenient re-read knows numbers, whatever the
+// operator's number format: Swedish writes "−" (U+2212) for minus, Persian
+// its own digits, German a decimal comma.
+TEST_F(SendButtons, PlusOneWorksInTheOperatorsLocale)
+{
+    const std::string locale = UsableLocaleName();
+    if (locale.empty())
+        GTEST_SKIP() << "locale " << std::getenv("LC_ALL") << " is not installed here (tools/setup.sh generates it)";
+    const QLocale system = QLocale::system();
+    struct Case {
+        QString Typed;
+        QString Written;
+        std::optional<std::uint8_t> Cmd;
+    };
+    const Case cases[] = {
+        {system.toString(7), "8", 8},
+        {"7", "8", 8},
+        {"-5", "-4", std::nullopt},
+        {system.toString(254), "255", 255},
+        {system.toString(2.5), "3.5", 4},
+        {"3.5", "4.5", 4},
+        {"-1.25", "-0.25", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(locale + ": \"" + c.Typed.toStdString() + "\"");
+        boxes.Warnings.clear();
+        form.Controls().TxtData->setText(c.Typed);
+
+        const std::string sent = Sent("More");
+
+        EXPECT_EQ(form.Controls().TxtData->text(), c.Written);
+        EXPECT_EQ(sent, c.Cmd ? Telegram(4, 1, *c.Cmd) : "");
+        EXPECT_EQ(boxes.Warnings.isEmpty(), c.Cmd.has_value()) << boxes.Warnings.join(";").toStdString();
+    }
+}
+
 TEST_F(SendButtons, RefusedFieldSendsNothingAndSaysWhy)
 {
     struct Case {
@@ -188,6 +244,27 @@ TEST(SendWithoutPort, TellsThePortIsNotOpen)
     Form1 form(state, serial, boxes);
     form.findChild<QPushButton*>("Auto")->click();
     EXPECT_EQ(boxes.Warnings, QStringList{"Not sent: COM-Port 3 is not open"});
+}
+
+// A send that timed out says whether any of it had left.
+TEST(SendOnAStalledLine, SaysWhetherPartOfTheTelegramLeft)
+{
+    const std::pair<SerialStatus, QString> cases[] = {
+        {{WriteFailed, "Operation timed out"}, "Not sent: COM-Port 3: Operation timed out"},
+        {{PartlySent, "Operation timed out; 4 of 9 bytes had gone out"},
+         "May have been sent in part: COM-Port 3: Operation timed out; 4 of 9 bytes had gone out"},
+    };
+    for (const auto& [failure, warning] : cases) {
+        Declarations state;
+        SetStartValues(state);
+        testing::FakeSerial serial;
+        serial.Port = 3;
+        serial.FailOutput = failure;
+        testing::RecordingBoxes boxes;
+        Form1 form(state, serial, boxes);
+        form.findChild<QPushButton*>("Auto")->click();
+        EXPECT_EQ(boxes.Warnings, QStringList{warning});
+    }
 }
 
 }  // namespace
