@@ -1,21 +1,38 @@
 #!/usr/bin/env bash
 # Starts the console against a simulated bus node on a pseudo-terminal:
-# the node answers as node 4, the console is station 1 on COM1.
+# the node answers as node 4, the console is station 1 on COM1. Ctrl-C or
+# kill stops both, with status 0. DEMO_DIR names the folder (default demo/).
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
-demo=$(realpath "$(dirname "$0")/..")/demo
+demo=${DEMO_DIR:-$(realpath "$(dirname "$0")/..")/demo}
 mkdir -p "$demo"
 cd "$demo"
+
+# One demo per folder: a second one would take over COM1 and node.log.
+exec 9>demo.lock
+if ! flock -n 9; then
+  echo "demo.sh: a demo is already running in $demo (process $(cat demo.pid 2>/dev/null)); close its window first" >&2
+  exit 1
+fi
+echo $$ > demo.pid
 
 cat > ostrel.INT <<'INT'
 ' Demo: COM1 is a link to the simulated node's pseudo-terminal.
 COM1 9600,N,8,1
 INT
 
-"$build/ostrel-node" --link ./COM1 --address 4 --baud 9600 > node.log 2>&1 &
+"$build/ostrel-node" --link ./COM1 --address 4 --baud 9600 > node.log 2>&1 9>&- &
 node=$!
-trap 'kill "$node" 2>/dev/null; wait "$node" 2>/dev/null || true' EXIT
+console=
+stop() {
+  for p in $console $node; do
+    kill "$p" 2>/dev/null || true
+    wait "$p" 2>/dev/null || true
+  done
+}
+trap stop EXIT
+trap 'stop; exit 0' TERM INT
 
 for _ in $(seq 100); do
   grep -q '^ostrel-node: node' node.log 2>/dev/null && break
@@ -24,4 +41,6 @@ for _ in $(seq 100); do
 done
 echo "Simulated node running; its log is $demo/node.log"
 
-"$build/ostrel"
+"$build/ostrel" 9>&- &
+console=$!
+wait "$console"

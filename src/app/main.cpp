@@ -1,15 +1,22 @@
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <QApplication>
 #include <QDir>
 
 #include "close_on_signal.h"
+#include "display_check.h"
 #include "main_module.h"
 #include "qt_serial_component.h"
 
 int main(int argc, char** argv)
 {
+    const std::string noDisplay = ostrel::MissingDisplayMessage(argc, argv);
+    if (!noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel"));
 

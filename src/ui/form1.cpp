@@ -39,12 +39,13 @@ void AddTextBox(QWidget& form, const TextBoxDesign& design)
         box->setReadOnly(design.ReadOnly);
         return;
     }
-    auto* box = new QLineEdit(QString::fromStdString(design.Text), &form);
+    auto* box = new QLineEdit(&form);
     StyleBox(*box, design);
     box->setAlignment(design.Alignment);
     box->setReadOnly(design.ReadOnly);
     if (design.MaxLength > 0)
         box->setMaxLength(design.MaxLength);
+    SetText(*box, QString::fromStdString(design.Text));
 }
 
 void AddButton(QWidget& form, const ButtonDesign& design)

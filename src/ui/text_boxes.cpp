@@ -13,8 +13,13 @@ constexpr const char* ShownTextProperty = "ostrelShownText";
 
 void SetText(QLineEdit& box, const QString& text)
 {
-    if (box.text() != text)
-        box.setText(text);
+    if (box.text() == text)
+        return;
+    box.setText(text);
+    // The cursor would stand at the end, and a text wider than its box
+    // would show its end: "nter" for "Pointer".
+    if (box.isReadOnly())
+        box.setCursorPosition(0);
 }
 
 void SetText(QPlainTextEdit& box, const QString& text)

@@ -9,7 +9,8 @@ namespace ostrel {
 // Replace a box's text only when it differs, so a pass that changes
 // nothing neither repaints nor disturbs the operator's cursor or scroll
 // position. Multi-line texts separate lines with CR LF, as the program
-// builds them; the box shows them as lines.
+// builds them; the box shows them as lines. A read-only single-line box
+// shows the start of its text.
 void SetText(QLineEdit& box, const QString& text);
 void SetText(QPlainTextEdit& box, const QString& text);
 

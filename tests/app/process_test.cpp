@@ -48,5 +48,32 @@ TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
+// Without a display Qt would abort with a core dump and a message about
+// platform plugins; the program says what it needs instead.
+TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
+{
+    testing::PtyPort pty;
+    pty.WriteConfiguration("COM1 9600,N,8,1\r\n");
+    for (const char* platform : {"", "xcb", "wayland"}) {
+        SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + platform);
+        QProcess program;
+        program.setWorkingDirectory(QString::fromStdString(pty.Folder().string()));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        if (*platform)
+            environment.insert("QT_QPA_PLATFORM", platform);
+        program.setProcessEnvironment(environment);
+        program.start(OSTREL_PATH, {});
+        ASSERT_TRUE(program.waitForFinished(10000));
+
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError().toStdString(),
+                  "ostrel: needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
+                  "desktop session, or under a virtual display: xvfb-run -a ostrel\n");
+    }
+}
+
 }  // namespace
 }  // namespace ostrel

@@ -9,6 +9,7 @@
 #include "form1.h"
 #include "support/fake_serial.h"
 #include "support/recording_boxes.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 namespace {
@@ -121,6 +122,23 @@ TEST_F(Window, TextBoxesStartWithTheirTextsAndProperties)
         EXPECT_EQ(box->geometry(), c.Place) << c.Name;
         EXPECT_EQ(box->isReadOnly(), c.ReadOnly) << c.Name;
     }
+}
+
+// A centred text wider than its box shows its end when the cursor stands
+// there: "Pointer" showed as "nter".
+TEST_F(Window, ReadOnlyBoxesShowTheStartOfTheirText)
+{
+    const QList<QLineEdit*> boxes = form.findChildren<QLineEdit*>();
+    int readOnly = 0;
+    for (QLineEdit* box : boxes) {
+        if (!box->isReadOnly())
+            continue;
+        ++readOnly;
+        EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+        SetText(*box, QStringLiteral("a text wider than any of these boxes"));
+        EXPECT_EQ(box->cursorPosition(), 0) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(readOnly, 5 + 1 + 64) << "rCMD, rDb1 to rDb4, Pointer and the R grid";
 }
 
 TEST_F(Window, TRowsStandInTheirDesignOrder)
