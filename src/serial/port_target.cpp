@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 #include <vector>
 
@@ -78,28 +79,38 @@ std::string PermissionHint(const std::string& device)
     return "the device belongs to user " + ownerName + " and group " + groupName + ", mode " + mode;
 }
 
-// The first other process with the device open, found through /proc.
+bool HasOpen(const fs::path& process, const std::string& device)
+{
+    std::error_code error;
+    for (const fs::directory_entry& fd : fs::directory_iterator(process / "fd", error)) {
+        std::error_code ignored;
+        if (fs::read_symlink(fd.path(), ignored) == device)
+            return true;
+    }
+    return false;
+}
+
+// The kernel keeps the first 15 characters of a program's name.
+std::string ProgramName(const fs::path& process)
+{
+    std::ifstream comm(process / "comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The first other process with the device open, found through /proc; only
+// this user's processes can be seen unless it is root.
 std::string Holder(const std::string& device)
 {
     const std::string self = std::to_string(::getpid());
     std::error_code error;
     for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
         const std::string pid = process.path().filename().string();
-        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos)
+        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos || !HasOpen(process, device))
             continue;
-        std::error_code ignored;
-        for (const fs::directory_entry& fd : fs::directory_iterator(process.path() / "fd", ignored)) {
-            if (fs::read_symlink(fd.path(), ignored) != device)
-                continue;
-            std::string name;
-            if (FILE* comm = std::fopen((process.path() / "comm").c_str(), "r")) {
-                char text[64] = {};
-                if (std::fgets(text, sizeof text, comm))
-                    name = std::string(text).substr(0, std::strcspn(text, "\n"));
-                std::fclose(comm);
-            }
-            return "process " + pid + (name.empty() ? "" : " (" + name + ")");
-        }
+        const std::string name = ProgramName(process.path());
+        return "process " + pid + (name.empty() ? "" : " (" + name + ")");
     }
     return {};
 }
@@ -154,7 +165,7 @@ std::string OpenFault(const std::string& device)
 
 std::string RefusalText(int errorNumber, const std::string& device)
 {
-    const std::string reason = std::strerror(errorNumber);
+    std::string reason = std::strerror(errorNumber);
     if (errorNumber == EACCES || errorNumber == EPERM) {
         const std::string hint = PermissionHint(device);
         return hint.empty() ? reason : reason + "; " + hint;

@@ -138,7 +138,7 @@ TEST_F(SendButtons, PlusOneStepsTheValueAndSendsIt)
 std::string UsableLocaleName()
 {
     const char* name = std::getenv("LC_ALL");
-    const std::string locale = name && *name ? name : "C";
+    std::string locale = name && *name ? name : "C";
     locale_t loaded = ::newlocale(LC_ALL_MASK, locale.c_str(), nullptr);
     if (!loaded)
         return {};
