@@ -178,7 +178,8 @@ std::size_t QtSerialComponent::HandOver(std::string_view bytes, std::string& rea
     const qint64 left = port_.bytesToWrite();
     // Left queued, the bytes would go out whenever the line drains, long
     // after the send was reported as failed.
-    port_.clear(QSerialPort::Output);
+    if (left > 0)
+        port_.clear(QSerialPort::Output);
     return static_cast<std::size_t>(size - left);
 }
 #else
