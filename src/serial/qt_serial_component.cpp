@@ -261,8 +261,10 @@ SerialStatus QtSerialComponent::ApplyLineSettings(const LineSettings& settings)
 #ifndef _WIN32
     // Terminals here know one or two stop bits only, and QSerialPort would
     // quietly send one where 1.5 was asked for.
-    if (settings.StopBits == QSerialPort::OneAndHalfStop)
-        return {CommStateFailed, "1.5 stop bits are not supported on this system"};
+    if (settings.StopBits == QSerialPort::OneAndHalfStop) {
+        const std::string reason = "1.5 stop bits are not supported on this system";
+        return {CommStateFailed, reason, route_ + ": " + reason};
+    }
 #endif
     port_.clearError();
     if (!port_.setBaudRate(settings.BaudRate) || !port_.setStopBits(settings.StopBits))

@@ -274,6 +274,7 @@ TEST_F(PortSetupOnPty, SettingsThePlatformCannotApplyAreFatalAtOpen)
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->Fatal);
     EXPECT_EQ(failure->Message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->Message;
+    EXPECT_EQ(failure->Detail, "./COM1 → " + pty.SlavePath() + ": 1.5 stop bits are not supported on this system");
     EXPECT_FALSE(serial.PortOpen());
 }
 
