@@ -34,6 +34,9 @@ fi
 for l in "${locales[@]}"; do
   locale -a 2>/dev/null | grep -qx "$l.utf8" && continue
   echo "Generating the locale $l.UTF-8"
-  "${as_root[@]}" localedef -i "$l" -c -f UTF-8 "$l.UTF-8" ||
+  # localedef fails on warnings it was told to pass over (-c); what counts
+  # is whether the locale is there afterwards.
+  "${as_root[@]}" localedef -i "$l" -c -f UTF-8 "$l.UTF-8" || true
+  locale -a 2>/dev/null | grep -qx "$l.utf8" ||
     echo "setup.sh: could not generate $l.UTF-8; the tests under it will be skipped" >&2
 done
