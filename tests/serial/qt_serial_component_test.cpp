@@ -310,7 +310,7 @@ TEST_F(QtSerialComponentTest, RefusedFramingIsAFailureUnlessThePortIsAPseudoTerm
     OpenWith("9600,E,7,1");
 }
 
-TEST(DeviceKind, PseudoTerminalsAreToldByTheirMajorNumberOrTheirPlace)
+TEST(DeviceKind, PseudoTerminalSlavesAreToldFromOtherDevices)
 {
     PseudoTerminal pty;
     EXPECT_TRUE(IsPseudoTerminal(pty.SlavePath()));
@@ -318,9 +318,13 @@ TEST(DeviceKind, PseudoTerminalsAreToldByTheirMajorNumberOrTheirPlace)
     EXPECT_FALSE(IsPseudoTerminal("/dev/ptmx"));
     EXPECT_FALSE(IsPseudoTerminal("/dev/pts/ptmx"));
     EXPECT_FALSE(IsPseudoTerminal("/dev/pts/no-such-device"));
+}
 
+TEST(DeviceKind, APseudoTerminalOutsideDevPtsIsToldByItsMajorNumber)
+{
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make a device node outside /dev/pts";
+    PseudoTerminal pty;
     TemporaryWorkingDirectory dir;
     struct stat slave { };
     ASSERT_EQ(::stat(pty.SlavePath().c_str(), &slave), 0);
