@@ -51,15 +51,19 @@ std::string KindOf(const fs::path& device)
     return "not a serial port";
 }
 
+// The groups this process runs with: a user just added to a group is in
+// it from the next login only.
 bool InGroup(gid_t group)
 {
-    if (getegid() == group)
+    if (::getegid() == group)
         return true;
-    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-    const int count = getgroups(static_cast<int>(groups.size()), groups.data());
-    return std::find(groups.begin(), groups.begin() + std::max(count, 0), group) != groups.begin() + std::max(count, 0);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(::getgroups(0, nullptr), 0)));
+    groups.resize(static_cast<std::size_t>(std::max(::getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
+    return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+// Serial adapters on Debian belong to the group dialout; elsewhere the
+// owner, group and mode say who may open the device.
 std::string PermissionHint(const std::string& device)
 {
     struct stat info { };
