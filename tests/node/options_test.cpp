@@ -9,13 +9,16 @@
 namespace ostrel::node {
 namespace {
 
-ParseResult Parse(std::vector<std::string_view> args) { return ParseOptions(args); }
+Result<Options> Parse(std::vector<std::string_view> args) { return ParseOptions(args); }
+
+// Why the arguments were refused; empty when they were taken.
+std::string Refusal(const Result<Options>& r) { return r ? std::string() : r.Error(); }
 
 TEST(NodeOptions, Defaults)
 {
     const auto r = Parse({});
-    ASSERT_EQ(r.Error, "");
-    const Options& o = r.Parsed;
+    ASSERT_EQ(Refusal(r), "");
+    const Options& o = r.Value();
     EXPECT_EQ(o.Link, "./COM1");
     EXPECT_EQ(o.Addresses, std::vector<std::uint8_t>{4});
     EXPECT_EQ(o.To, 1);
@@ -66,8 +69,8 @@ TEST(NodeOptions, EachOptionSetsItsField)
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.Args);
-        EXPECT_EQ(r.Error, "") << c.Args.front();
-        EXPECT_TRUE(c.Holds(r.Parsed)) << c.Args.front();
+        ASSERT_EQ(Refusal(r), "") << c.Args.front();
+        EXPECT_TRUE(c.Holds(r.Value())) << c.Args.front();
     }
 }
 
@@ -109,7 +112,7 @@ TEST(NodeOptions, BadArgumentsAreNamed)
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.Args);
-        EXPECT_NE(r.Error.find(c.Says), std::string::npos) << c.Args.front() << ": \"" << r.Error << "\"";
+        EXPECT_NE(Refusal(r).find(c.Says), std::string::npos) << c.Args.front() << ": \"" << Refusal(r) << "\"";
     }
 }
 

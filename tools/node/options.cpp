@@ -6,6 +6,7 @@
 #include <functional>
 #include <limits>
 #include <map>
+#include <utility>
 
 namespace ostrel::node {
 
@@ -32,16 +33,15 @@ std::optional<double> Seconds(std::string_view text)
     return value;
 }
 
-// Returns an error message, empty on success.
-using Setter = std::function<std::string(Options&, std::string_view)>;
+using Setter = std::function<Result<>(Options&, std::string_view)>;
 
 template <typename T, typename Field>
 Setter Number(Field field, T min, const char* what)
 {
-    return [=](Options& o, std::string_view v) -> std::string {
+    return [=](Options& o, std::string_view v) -> Result<> {
         const auto n = Unsigned<T>(v, min);
         if (!n)
-            return std::string("needs ") + what;
+            return Failure{std::string("needs ") + what};
         std::invoke(field, o) = *n;
         return {};
     };
@@ -50,28 +50,124 @@ Setter Number(Field field, T min, const char* what)
 template <typename Field>
 Setter Time(Field field)
 {
-    return [=](Options& o, std::string_view v) -> std::string {
+    return [=](Options& o, std::string_view v) -> Result<> {
         const auto s = Seconds(v);
         if (!s)
-            return "needs a number of seconds greater than 0";
+            return Failure{"needs a number of seconds greater than 0"};
         std::invoke(field, o) = *s;
         return {};
     };
 }
 
-std::string AddAddresses(Options& o, std::string_view list, bool& first)
+Result<> SetLink(Options& o, std::string_view v)
 {
-    if (first) {
-        o.Addresses.clear();
-        first = false;
+    if (v.empty())
+        return Failure{"needs a path"};
+    o.Link = v;
+    return {};
+}
+
+// An option as given: "--name value" or "--name=value".
+struct Argument {
+    std::string_view Name;
+    std::optional<std::string_view> Value;
+};
+
+Argument Split(std::string_view arg)
+{
+    const auto eq = arg.find('=');
+    if (!arg.starts_with("--") || eq == std::string_view::npos)
+        return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+// Goes through the arguments once; the first bad one ends it.
+class Parser {
+public:
+    Parser();
+    Result<Options> Parse(std::span<const std::string_view> args);
+
+private:
+    Result<> Take(std::span<const std::string_view> args, std::size_t& i);
+    Result<> AddAddresses(Options& o, std::string_view list);
+    Setter FloodOnly(Setter set);
+
+    Options o_;
+    bool firstAddress_ = true;
+    bool floodOnly_ = false;
+    std::map<std::string_view, std::function<void(Options&)>> flags_;
+    std::map<std::string_view, Setter> valued_;
+};
+
+Parser::Parser()
+    : flags_{
+        {"--quiet", [](Options& x) { x.Quiet = true; }},
+        {"--noise", [](Options& x) { x.Faults.Noise = true; }},
+        {"--stray", [](Options& x) { x.Faults.Stray = true; }},
+        {"--help", [](Options& x) { x.Help = true; }},
+        {"-h", [](Options& x) { x.Help = true; }},
+    },
+      valued_{
+          {"--link", SetLink},
+          {"--address", [this](Options& x, std::string_view v) { return AddAddresses(x, v); }},
+          {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
+          {"--seconds", Time(&Options::Seconds)},
+          {"--scan-rate", Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
+          {"--flood", Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
+          {"--count", FloodOnly(Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1"))},
+          {"--flood-cmd", FloodOnly(Number<std::uint8_t>(&Options::FloodCmd, 0, "a command 0..255"))},
+          {"--seed", Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
+                                           "a number 0..4294967295")},
+          {"--baud", Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
+          {"--unplug-after", Time(&Options::UnplugAfter)},
+      }
+{
+}
+
+Result<Options> Parser::Parse(std::span<const std::string_view> args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (auto taken = Take(args, i); !taken)
+            return Failure{taken.Error()};
+    if (floodOnly_ && !o_.Flood)
+        return Failure{"--count and --flood-cmd need --flood"};
+    return o_;
+}
+
+// Takes the option at i, and its value after it if it has one.
+Result<> Parser::Take(std::span<const std::string_view> args, std::size_t& i)
+{
+    auto [name, value] = Split(args[i]);
+    if (const auto f = flags_.find(name); f != flags_.end()) {
+        if (value)
+            return Failure{std::string(name) + " takes no value"};
+        f->second(o_);
+        return {};
     }
+    const auto s = valued_.find(name);
+    if (s == valued_.end())
+        return Failure{"unknown option " + std::string(args[i])};
+    if (!value && i + 1 == args.size())
+        return Failure{std::string(name) + " needs a value"};
+    if (!value)
+        value = args[++i];
+    if (auto set = s->second(o_, *value); !set)
+        return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(*value) + "\""};
+    return {};
+}
+
+// The first --address replaces the default; later ones add to it.
+Result<> Parser::AddAddresses(Options& o, std::string_view list)
+{
+    if (std::exchange(firstAddress_, false))
+        o.Addresses.clear();
     while (true) {
         const auto comma = list.find(',');
         const auto a = Unsigned<std::uint8_t>(list.substr(0, comma), 0);
         if (!a)
-            return "needs addresses 0..255, separated by commas";
+            return Failure{"needs addresses 0..255, separated by commas"};
         if (std::ranges::find(o.Addresses, *a) != o.Addresses.end())
-            return "gives address " + std::to_string(*a) + " twice";
+            return Failure{"gives address " + std::to_string(*a) + " twice"};
         o.Addresses.push_back(*a);
         if (comma == std::string_view::npos)
             return {};
@@ -79,89 +175,17 @@ std::string AddAddresses(Options& o, std::string_view list, bool& first)
     }
 }
 
+Setter Parser::FloodOnly(Setter set)
+{
+    return [this, set = std::move(set)](Options& x, std::string_view v) {
+        floodOnly_ = true;
+        return set(x, v);
+    };
+}
+
 }  // namespace
 
-ParseResult ParseOptions(std::span<const std::string_view> args)
-{
-    ParseResult r;
-    Options& o = r.Parsed;
-    bool firstAddress = true;
-    bool floodOnly = false;
-
-    const std::map<std::string_view, std::function<void(Options&)>> flags{
-        {"--quiet", [](Options& x) { x.Quiet = true; }},
-        {"--noise", [](Options& x) { x.Faults.Noise = true; }},
-        {"--stray", [](Options& x) { x.Faults.Stray = true; }},
-        {"--help", [](Options& x) { x.Help = true; }},
-        {"-h", [](Options& x) { x.Help = true; }},
-    };
-    const std::map<std::string_view, Setter> valued{
-        {"--link",
-         [](Options& x, std::string_view v) -> std::string {
-             if (v.empty())
-                 return "needs a path";
-             x.Link = v;
-             return {};
-         }},
-        {"--address", [&](Options& x, std::string_view v) { return AddAddresses(x, v, firstAddress); }},
-        {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
-        {"--seconds", Time(&Options::Seconds)},
-        {"--scan-rate", Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
-        {"--flood", Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
-        {"--count",
-         [&](Options& x, std::string_view v) {
-             floodOnly = true;
-             return Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1")(x, v);
-         }},
-        {"--flood-cmd",
-         [&](Options& x, std::string_view v) {
-             floodOnly = true;
-             return Number<std::uint8_t>(&Options::FloodCmd, 0, "a command 0..255")(x, v);
-         }},
-        {"--seed",
-         Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
-                               "a number 0..4294967295")},
-        {"--baud", Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
-        {"--unplug-after", Time(&Options::UnplugAfter)},
-    };
-
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view arg = args[i];
-        std::optional<std::string_view> value;
-        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            value = arg.substr(eq + 1);
-            arg = arg.substr(0, eq);
-        }
-
-        if (const auto f = flags.find(arg); f != flags.end()) {
-            if (value) {
-                r.Error = std::string(arg) + " takes no value";
-                return r;
-            }
-            f->second(o);
-            continue;
-        }
-        const auto s = valued.find(arg);
-        if (s == valued.end()) {
-            r.Error = "unknown option " + std::string(args[i]);
-            return r;
-        }
-        if (!value) {
-            if (i + 1 == args.size()) {
-                r.Error = std::string(arg) + " needs a value";
-                return r;
-            }
-            value = args[++i];
-        }
-        if (auto e = s->second(o, *value); !e.empty()) {
-            r.Error = std::string(arg) + " " + e + ", not \"" + std::string(*value) + "\"";
-            return r;
-        }
-    }
-    if (floodOnly && !o.Flood)
-        r.Error = "--count and --flood-cmd need --flood";
-    return r;
-}
+Result<Options> ParseOptions(std::span<const std::string_view> args) { return Parser().Parse(args); }
 
 std::string HelpText()
 {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
 #include "traffic.h"
 
 namespace ostrel::node {
@@ -27,13 +28,8 @@ struct Options {
     bool Help = false;
 };
 
-struct ParseResult {
-    Options Parsed;
-    std::string Error;  // empty when the arguments were good
-};
-
-// The arguments after the program name.
-ParseResult ParseOptions(std::span<const std::string_view> args);
+// The arguments after the program name; why they are refused if they are.
+Result<Options> ParseOptions(std::span<const std::string_view> args);
 
 std::string HelpText();
 
