@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
 
 #include "configuration.h"
+#include "temp_folder.h"
 
 namespace ostrel {
 namespace {
+
+QString Text(const testing::TempFolder& folder) { return QString::fromStdString(folder.Path().string()); }
 
 struct Result {
     std::optional<ConfigurationFailure> Failure;
@@ -18,15 +21,12 @@ struct Result {
 
 Result Read(const QByteArray& content)
 {
-    QTemporaryDir folder;
-    QFile file(folder.filePath("ostrel.INT"));
-    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-    file.close();
+    const testing::TempFolder folder;
+    folder.Write("ostrel.INT", content.toStdString());
     Declarations state;
     Result result;
     result.Failure = ReadConfiguration(
-        state, [&](const QString& line) { result.Echoed << line; }, folder.path());
+        state, [&](const QString& line) { result.Echoed << line; }, Text(folder));
     result.Port = state.ComPort;
     result.Settings = state.ComSettings;
     return result;
@@ -114,26 +114,26 @@ TEST(Configuration, EchoesUtf8AndSingleByteText)
 
 TEST(Configuration, MissingFileNamesFileFolderAndReason)
 {
-    QTemporaryDir folder;
+    const testing::TempFolder folder;
     Declarations state;
     int echoes = 0;
     const auto failure = ReadConfiguration(
-        state, [&](const QString&) { ++echoes; }, folder.path());
+        state, [&](const QString&) { ++echoes; }, Text(folder));
     ASSERT_TRUE(failure);
     EXPECT_EQ(echoes, 0);
     const QString text = ConfigurationFailureText(*failure);
     EXPECT_TRUE(text.contains("\"ostrel.INT\"")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(folder.path()))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QDir::toNativeSeparators(Text(folder)))) << text.toStdString();
     EXPECT_TRUE(text.contains("No such file")) << text.toStdString();
 }
 
 TEST(Configuration, FolderInsteadOfFileIsAFailure)
 {
-    QTemporaryDir folder;
-    QDir(folder.path()).mkdir("ostrel.INT");
+    const testing::TempFolder folder;
+    std::filesystem::create_directory(folder.Path() / "ostrel.INT");
     Declarations state;
     EXPECT_TRUE(ReadConfiguration(
-        state, [](const QString&) {}, folder.path()));
+        state, [](const QString&) {}, Text(folder)));
 }
 
 }  // namespace

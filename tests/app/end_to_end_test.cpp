@@ -1,20 +1,26 @@
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
+#include <chrono>
+#include <span>
 
+#include "grid.h"
 #include "main_module.h"
+#include "passes.h"
+#include "pty_port.h"
 #include "qt_serial_component.h"
-#include "support/pty.h"
-#include "support/recording_boxes.h"
-#include "telegram.h"
+#include "recording_boxes.h"
+#include "telegram_text.h"
 
 namespace ostrel {
 namespace {
 
+using namespace std::chrono_literals;
+using testing::Row;
+
+// A telegram from node 4.
 std::string Telegram(std::uint8_t dest, std::uint8_t cmd, std::array<std::uint8_t, 4> data)
 {
-    const auto t = wire::MakeTelegram(dest, 4, cmd, data);
-    return std::string(t.begin(), t.end());
+    return testing::WireString(dest, 4, cmd, data);
 }
 
 // The console started as the program starts it, on a real pseudo-terminal;
@@ -25,36 +31,23 @@ protected:
     {
         pty.WriteConfiguration("' test bench\r\nCOM1 115200,N,8,1\r\n");
         form = StartUp(
-            state, serial, boxes, [](int) {}, QString::fromStdString(pty.Folder().string()));
+            state, serial, boxes, [](int) {}, QString::fromStdString(pty.Folder().Path().string()));
     }
 
     // Runs loop passes, feeding the bytes to the line as fast as it takes
-    // them, until done() holds or the deadline passes.
-    bool RunUntil(std::string bytes, const std::function<bool()>& done)
+    // them, until they are all in and done() holds, or the deadline passes.
+    bool RunUntil(const std::string& bytes, const std::function<bool()>& done)
     {
-        QElapsedTimer timer;
-        timer.start();
         std::size_t sent = 0;
-        while (timer.elapsed() < 10000) {
-            if (sent < bytes.size()) {
-                const ssize_t n = ::write(pty.Master(), bytes.data() + sent, bytes.size() - sent);
-                if (n > 0)
-                    sent += static_cast<std::size_t>(n);
-            }
-            RunPass(state, serial, *form);
-            PumpPendingEvents();
-            if (sent == bytes.size() && done())
-                return true;
-        }
-        return false;
-    }
-
-    QStringList Row(int row) const
-    {
-        QStringList values;
-        for (int i = 0; i < 4; ++i)
-            values << form->Controls().R[i][row]->text();
-        return values;
+        const auto feed = [&] {
+            const auto rest =
+                std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()).subspan(sent);
+            if (const auto n = pty.Line().Write(rest))
+                sent += n.Value();
+        };
+        feed();
+        return testing::RunPassesUntil(
+            state, serial, *form, [&] { return sent == bytes.size() && done(); }, 10s, feed);
     }
 
     testing::PtyPort pty;
@@ -72,7 +65,7 @@ TEST_F(EndToEnd, TelegramForThisStationIsShown)
     ASSERT_TRUE(RunUntil(bytes, [&] { return form->Controls().rCMD->text() == "17"; }));
     EXPECT_EQ(form->Controls().rDb[0]->text(), "10");
     EXPECT_EQ(form->Controls().rDb[3]->text(), "40");
-    EXPECT_EQ(Row(1), QStringList({"10", "20", "30", "40"}));
+    EXPECT_EQ(Row(form->Controls(), 1), QStringList({"10", "20", "30", "40"}));
     EXPECT_EQ(form->Controls().Pointer->text(), "17");
 }
 
@@ -91,9 +84,9 @@ TEST_F(EndToEnd, BurstFillsEveryRowWithItsLastTelegram)
     }
     ASSERT_GT(burst.size(), 10000u);
     const QString last = QString::number(Rounds - 1);
-    ASSERT_TRUE(RunUntil(burst, [&] { return Row(15)[0] == last; }));
+    ASSERT_TRUE(RunUntil(burst, [&] { return Row(form->Controls(), 15)[0] == last; }));
     for (int row = 0; row < 16; ++row)
-        EXPECT_EQ(Row(row), QStringList({last, QString::number(row), "85", last})) << row;
+        EXPECT_EQ(Row(form->Controls(), row), QStringList({last, QString::number(row), "85", last})) << row;
 }
 
 }  // namespace

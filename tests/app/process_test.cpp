@@ -6,7 +6,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
-#include "support/pty.h"
+#include "pty_port.h"
 
 namespace ostrel {
 namespace {
@@ -24,10 +24,10 @@ TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
 {
     testing::PtyPort pty;
     pty.WriteConfiguration("COM1 19200,N,8,1\r\n");
-    ASSERT_NE(LineSpeed(pty.Slave()), B19200);
+    ASSERT_NE(LineSpeed(pty.Line().Slave()), B19200);
 
     QProcess program;
-    program.setWorkingDirectory(QString::fromStdString(pty.Folder().string()));
+    program.setWorkingDirectory(QString::fromStdString(pty.Folder().Path().string()));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(environment);
@@ -36,9 +36,9 @@ TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
 
     QElapsedTimer timer;
     timer.start();
-    while (LineSpeed(pty.Slave()) != B19200 && timer.elapsed() < 10000)
+    while (LineSpeed(pty.Line().Slave()) != B19200 && timer.elapsed() < 10000)
         ::usleep(10000);
-    EXPECT_EQ(LineSpeed(pty.Slave()), B19200) << "the program set up its port";
+    EXPECT_EQ(LineSpeed(pty.Line().Slave()), B19200) << "the program set up its port";
     ::usleep(200000);
     EXPECT_EQ(program.state(), QProcess::Running);
 
@@ -57,7 +57,7 @@ TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
     for (const char* platform : {"", "xcb", "wayland"}) {
         SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + platform);
         QProcess program;
-        program.setWorkingDirectory(QString::fromStdString(pty.Folder().string()));
+        program.setWorkingDirectory(QString::fromStdString(pty.Folder().Path().string()));
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(name);

@@ -1,24 +1,22 @@
 #include <gtest/gtest.h>
 
-#include <QFile>
-#include <QTemporaryDir>
-
+#include "fake_serial.h"
 #include "main_module.h"
 #include "qt_serial_component.h"
-#include "support/fake_serial.h"
-#include "support/recording_boxes.h"
+#include "recording_boxes.h"
+#include "temp_folder.h"
 
 namespace ostrel {
 namespace {
 
 // A serial component that remembers the port number and settings it had
-// when the port was opened.
+// when the port was opened, and counts every write of the port number.
 class OpeningSerial : public testing::FakeSerial {
 public:
     std::string Settings;
     std::int16_t OpenedPort = -1;
     std::string OpenedSettings;
-    int CommPortWritesBeforeOpen = 0;
+    int CommPortWrites = 0;
 
     SerialStatus SetSettings(std::string_view s) override
     {
@@ -27,7 +25,7 @@ public:
     }
     SerialStatus SetCommPort(std::int16_t p) override
     {
-        ++CommPortWritesBeforeOpen;
+        ++CommPortWrites;
         return FakeSerial::SetCommPort(p);
     }
     SerialStatus SetPortOpen(bool o) override
@@ -44,17 +42,15 @@ class StartUpOrder : public ::testing::Test {
 protected:
     std::unique_ptr<Form1> Start(const QByteArray* content)
     {
-        if (content) {
-            QFile file(folder.filePath("ostrel.INT"));
-            EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(*content);
-        }
+        if (content)
+            folder.Write("ostrel.INT", content->toStdString());
         serial.Open = false;
         return StartUp(
-            state, serial, boxes, [this](int status) { ends.push_back(status); }, folder.path());
+            state, serial, boxes, [this](int status) { ends.push_back(status); },
+            QString::fromStdString(folder.Path().string()));
     }
 
-    QTemporaryDir folder;
+    testing::TempFolder folder;
     Declarations state;
     OpeningSerial serial;
     testing::RecordingBoxes boxes;
@@ -68,7 +64,7 @@ TEST_F(StartUpOrder, PortOpensWithTheValuesKnownAtTheFirstEchoedLine)
     ASSERT_TRUE(form);
     EXPECT_EQ(serial.OpenedPort, 2);
     EXPECT_EQ(serial.OpenedSettings, "9600,N,8,1");
-    EXPECT_EQ(serial.CommPortWritesBeforeOpen, 1) << "the port is set up once";
+    EXPECT_EQ(serial.CommPortWrites, 1) << "the port is set up once";
     EXPECT_EQ(state.ComPort, 5);
     EXPECT_EQ(state.ComSettings, "300,N,8,1");
     EXPECT_EQ(form->Controls().Text1->toPlainText(), "COM2 9600,N,8,1\nCOM5 4800,E,7,1\nGATE 300,N,8,1\n");
@@ -151,11 +147,8 @@ TEST(StartUpFailure, TheBoxesCarryTheReasonAndStandardErrorGetsIt)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Content.toStdString());
-        QTemporaryDir folder;
-        QFile file(folder.filePath("ostrel.INT"));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(c.Content);
-        file.close();
+        const testing::TempFolder folder;
+        folder.Write("ostrel.INT", c.Content.toStdString());
         Declarations state;
         QtSerialComponent serial;
         testing::RecordingBoxes boxes;
@@ -163,7 +156,8 @@ TEST(StartUpFailure, TheBoxesCarryTheReasonAndStandardErrorGetsIt)
 
         ::testing::internal::CaptureStderr();
         const auto form = StartUp(
-            state, serial, boxes, [&](int status) { ends.push_back(status); }, folder.path());
+            state, serial, boxes, [&](int status) { ends.push_back(status); },
+            QString::fromStdString(folder.Path().string()));
         const std::string standardError = ::testing::internal::GetCapturedStderr();
 
         const QString& box = c.Error.isEmpty() ? c.Warning : c.Error;

@@ -1,12 +1,10 @@
 #include "console_fixture.h"
 
 #include <signal.h>
-#include <stdlib.h>
 
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <stdexcept>
 #include <thread>
 
 namespace ostrel::blackbox {
@@ -43,21 +41,6 @@ Control T(int box, int row) { return {"T", 840 + 480 * box, 3240 + 360 * row, 49
 Control WriteRow(int row) { return {"TR", 240, 3240 + 360 * row, 600, 285}; }
 Control RequestRow(int row) { return {"RE", 2880, 3240 + 360 * row, 600, 285}; }
 }  // namespace controls
-
-std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t command, std::array<std::uint8_t, 4> data)
-{
-    const std::array<std::uint8_t, 8> head{0x55, dest, source, command, data[0], data[1], data[2], data[3]};
-    std::uint8_t check = 0;
-    std::string text;
-    char hex[4];
-    for (const std::uint8_t b : head) {
-        check ^= b;
-        std::snprintf(hex, sizeof hex, "%02X ", b);
-        text += hex;
-    }
-    std::snprintf(hex, sizeof hex, "%02X", check);
-    return text + hex;
-}
 
 // "   1.234 in  55 04 ..." gives "55 04 ..." for direction "in".
 std::vector<std::string> NodeLog::Telegrams(const std::string& direction) const
@@ -104,20 +87,6 @@ std::vector<std::string> NodeLog::WaitForCount(const std::string& direction, std
 
 std::string NodeLog::Text() const { return Read(file_); }
 
-TempFolder::TempFolder()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-blackbox-XXXXXX").string();
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("no temporary folder");
-    path_ = pattern;
-}
-
-TempFolder::~TempFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 ConsoleOnX::ConsoleOnX() : nodeLog(folder.Path() / "node.log") { }
 
 void ConsoleOnX::SetUp()
@@ -133,12 +102,10 @@ void ConsoleOnX::TearDown()
 {
     if (console && console->Running())
         CloseConsole();
-    if (node) {
-        node->Signal(SIGTERM);
-        node->WaitForExit(5s);
-    }
+    if (node)
+        node->Terminate();
     if (HasFailure()) {
-        for (const char* log : {"node.log", "console.log", "xvfb.log"})
+        for (const char* log : {"node.log", "node.err", "console.log", "xvfb.log"})
             std::printf("---- %s (last lines) ----\n%s\n", log, LastLines(Read(folder.Path() / log), 30).c_str());
     }
     console.reset();
@@ -149,20 +116,12 @@ void ConsoleOnX::TearDown()
 
 void ConsoleOnX::StartNode()
 {
-    node.emplace(
-        Launch{{OSTREL_NODE_PATH, "--link", "./COM1"}, EnvironmentWith({}), folder.Path(), folder.Path() / "node.log"});
-    const auto deadline = Clock::now() + 5s;
-    while (nodeLog.Text().find("ostrel-node: node 4 on ./COM1") == std::string::npos) {
-        ASSERT_TRUE(node->Running()) << "the node ended: " << nodeLog.Text();
-        ASSERT_LT(Clock::now(), deadline) << "the node did not get ready: " << nodeLog.Text();
-        std::this_thread::sleep_for(10ms);
-    }
+    node.emplace(OSTREL_NODE_PATH, folder.Path(), std::vector<std::string>{"--link", "./COM1"});
+    ASSERT_TRUE(node->WaitForLine("ostrel-node: node 4 on ./COM1"))
+        << "the node did not get ready: " << node->Log() << node->Errors();
 }
 
-void ConsoleOnX::WriteConfiguration(const std::string& lines)
-{
-    std::ofstream(folder.Path() / "ostrel.INT", std::ios::binary) << lines;
-}
+void ConsoleOnX::WriteConfiguration(const std::string& lines) { folder.Write("ostrel.INT", lines); }
 
 void ConsoleOnX::StartConsole()
 {

@@ -11,6 +11,9 @@
 
 #include "child.h"
 #include "desktop.h"
+#include "node_process.h"
+#include "telegram_text.h"
+#include "temp_folder.h"
 
 namespace ostrel::blackbox {
 
@@ -54,9 +57,7 @@ Control WriteRow(int row);
 Control RequestRow(int row);
 }  // namespace controls
 
-// A telegram as the node logs it: "55 DD SS CC D1 D2 D3 D4 KK".
-std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t command,
-                     std::array<std::uint8_t, 4> data = {});
+using testing::LoggedHex;
 
 // The simulated node's stdout: one line per telegram, "in" for those it
 // received, "out" for those it sent.
@@ -73,19 +74,6 @@ public:
 
 private:
     std::filesystem::path file_;
-};
-
-// A fresh folder under the temporary directory, removed with all in it.
-class TempFolder {
-public:
-    TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-    ~TempFolder();
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 // Each test gets a folder, an X server, and starts the node and the built
@@ -109,11 +97,11 @@ protected:
     void TypeInto(const Control& control, const std::string& text);
 
     // Declared first so that it goes last, after every program in it ended.
-    TempFolder folder;
+    testing::TempFolder folder;
     std::optional<XServer> xserver;
     std::optional<Desktop> desktop;
     NodeLog nodeLog;
-    std::optional<Child> node;
+    std::optional<testing::NodeProcess> node;
     std::optional<Child> console;
     std::string window;
 };

@@ -76,6 +76,7 @@ std::string XServer::Start(const std::filesystem::path& log)
                              EnvironmentWith({}),
                              {},
                              log,
+                             {},
                              pipe[1]});
     } catch (const std::exception& e) {
         ::close(pipe[0]);

@@ -10,6 +10,12 @@
 namespace ostrel::blackbox {
 
 using namespace std::chrono_literals;
+using testing::Child;
+using testing::Environment;
+using testing::EnvironmentWith;
+using testing::Launch;
+using testing::Outcome;
+using testing::Run;
 
 // A private Xvfb screen of 1280x1024, on a display number of its own so
 // tests can run side by side.

@@ -37,7 +37,7 @@ TEST_F(Operating, EachButtonSendsItsCommand)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Button.Name) + " for command " + std::to_string(c.Command));
         Click(c.Button);
-        EXPECT_TRUE(nodeLog.WaitFor("in", Telegram(4, 1, c.Command)));
+        EXPECT_TRUE(nodeLog.WaitFor("in", LoggedHex(4, 1, c.Command)));
     }
 }
 
@@ -60,7 +60,7 @@ TEST_F(Operating, TypedAddressesGoIntoTheTelegram)
         TypeInto(TxtDAD, c.Dest);
         TypeInto(TxtSAD, c.Source);
         Click(c.Button);
-        EXPECT_TRUE(nodeLog.WaitFor("in", Telegram(c.D, c.S, c.Command)));
+        EXPECT_TRUE(nodeLog.WaitFor("in", LoggedHex(c.D, c.S, c.Command)));
     }
 }
 
@@ -82,8 +82,8 @@ TEST_F(Operating, RowWriteSendsTheRowBoxesAndTheNodeAnswersWithTheRow)
             TypeInto(T(box, c.Row), c.Typed[box]);
         Click(WriteRow(c.Row));
         const auto row = static_cast<std::uint8_t>(c.Row);
-        EXPECT_TRUE(nodeLog.WaitFor("in", Telegram(4, 1, 144 + row, c.Values)));
-        EXPECT_TRUE(nodeLog.WaitFor("out", Telegram(1, 4, 16 + row, c.Values)));
+        EXPECT_TRUE(nodeLog.WaitFor("in", LoggedHex(4, 1, 144 + row, c.Values)));
+        EXPECT_TRUE(nodeLog.WaitFor("out", LoggedHex(1, 4, 16 + row, c.Values)));
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(Operating, FreeCommandSendsItsFourDataBytes)
         for (int box = 0; box < 4; ++box)
             TypeInto(C(box), c.Typed[box]);
         Click(CommandSend);
-        EXPECT_TRUE(nodeLog.WaitFor("in", Telegram(4, 1, c.Code, c.Data)));
+        EXPECT_TRUE(nodeLog.WaitFor("in", LoggedHex(4, 1, c.Code, c.Data)));
     }
 }
 
@@ -132,7 +132,7 @@ TEST_F(Operating, RefusedFieldWarnsAndSendsNothing)
         Click(Manual);
         const auto after = nodeLog.WaitForCount("in", before + 1);
         ASSERT_EQ(after.size(), before + 1) << nodeLog.Text();
-        EXPECT_EQ(after.back(), Telegram(4, 1, 252));
+        EXPECT_EQ(after.back(), LoggedHex(4, 1, 252));
     }
 }
 

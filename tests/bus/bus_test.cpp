@@ -4,17 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <ostream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,36 +18,27 @@
 
 #include "decode.h"
 #include "display.h"
+#include "grid.h"
 #include "main_module.h"
 #include "node_process.h"
+#include "passes.h"
 #include "qt_serial_component.h"
 #include "receive.h"
-#include "support/recording_boxes.h"
+#include "recording_boxes.h"
+#include "report.h"
 #include "telegram.h"
+#include "temp_folder.h"
 #include "traffic.h"
 
 namespace ostrel {
 namespace {
 
-namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto ReadyWithin = 5s;
 constexpr auto Deadline = 10s;
 constexpr std::uint8_t FloodCmd = 20;
-
-// "55 04 01 90 0B 16 21 2C F5", as the node logs a telegram.
-std::string Hex(const wire::Bytes& t)
-{
-    std::string text;
-    for (const std::uint8_t b : t) {
-        char digits[4];
-        std::snprintf(digits, sizeof digits, "%s%02X", text.empty() ? "" : " ", b);
-        text += digits;
-    }
-    return text;
-}
 
 std::uint32_t Sequence(const Telegram& t)
 {
@@ -69,34 +54,6 @@ std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::ve
     return "got " + std::to_string(got.size()) + " sequence numbers, expected " + std::to_string(expected.size());
 }
 
-// A fresh folder made the current directory, so the console finds its
-// configuration and the node's link as it would in an operator's folder.
-class WorkFolder {
-public:
-    WorkFolder() : previous_(fs::current_path())
-    {
-        std::string name = (fs::temp_directory_path() / "ostrel-bus-XXXXXX").string();
-        if (::mkdtemp(name.data()) == nullptr)
-            throw std::runtime_error("mkdtemp failed");
-        path_ = name;
-        fs::current_path(path_);
-    }
-    ~WorkFolder()
-    {
-        std::error_code ignored;
-        fs::current_path(previous_, ignored);
-        fs::remove_all(path_, ignored);
-    }
-    WorkFolder(const WorkFolder&) = delete;
-    WorkFolder& operator=(const WorkFolder&) = delete;
-
-    const fs::path& Path() const { return path_; }
-
-private:
-    fs::path previous_;
-    fs::path path_;
-};
-
 // What one loop pass, run step by step, took in.
 struct Pass {
     std::vector<std::string> Framed;  // the eight bytes after each start byte, in the order framed
@@ -109,7 +66,7 @@ protected:
     ~Bus() override
     {
         form.reset();
-        if (node && node->Started())
+        if (node)
             node->Terminate();
     }
 
@@ -117,13 +74,11 @@ protected:
     {
         std::vector<std::string> args{"--link", (folder.Path() / "COM1").string()};
         args.insert(args.end(), options.begin(), options.end());
-        node = std::make_unique<testing::NodeProcess>(folder.Path(), args);
-        if (!node->Started())
-            return ::testing::AssertionFailure() << "ostrel-node could not be started";
+        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(), args);
         if (!node->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
             return ::testing::AssertionFailure()
                 << "no ready line from ostrel-node; stdout: " << node->Log() << " stderr: " << node->Errors();
-        std::ofstream(folder.Path() / "ostrel.INT", std::ios::binary) << "' bus bench\r\nCOM1 115200,N,8,1\r\n";
+        folder.Write("ostrel.INT", "' bus bench\r\nCOM1 115200,N,8,1\r\n");
         form = StartUp(
             state, serial, boxes, [](int) {}, QString::fromStdString(folder.Path().string()));
         if (!form)
@@ -151,15 +106,7 @@ protected:
 
     bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds within = Deadline)
     {
-        const auto deadline = Clock::now() + within;
-        while (Clock::now() < deadline) {
-            RunPass(state, serial, *form);
-            PumpPendingEvents();
-            if (done())
-                return true;
-            Idle();
-        }
-        return false;
+        return testing::RunPassesUntil(state, serial, *form, done, within, [this] { Idle(); });
     }
 
     void RunFor(std::chrono::milliseconds time)
@@ -188,17 +135,11 @@ protected:
         return pass;
     }
 
-    QStringList Row(int row) const
-    {
-        QStringList values;
-        for (int i = 0; i < 4; ++i)
-            values << form->Controls().R[i][row]->text();
-        return values;
-    }
+    QStringList Row(int row) const { return testing::Row(form->Controls(), row); }
 
     bool Logged(const std::string& way, const wire::Bytes& t) const
     {
-        const std::string wanted = " " + way + " " + Hex(t);
+        const std::string wanted = " " + way + " " + node::TelegramHex(t);
         for (const std::string& line : node->LogLines())
             if (line.ends_with(wanted))
                 return true;
@@ -214,7 +155,7 @@ protected:
         return {};
     }
 
-    WorkFolder folder;
+    testing::WorkFolder folder;
     std::unique_ptr<testing::NodeProcess> node;
     Declarations state;
     QtSerialComponent serial;
@@ -276,7 +217,7 @@ TEST_F(Bus, ScanFillsRowsFourToFifteenUntilSwitchedOff)
     EXPECT_EQ(form->Controls().rCMD->text(), "254");
 
     ASSERT_EQ(node->Terminate(), 0);
-    const std::string off = " out " + Hex(wire::MakeTelegram(1, 4, 254, {0, 0, 0, 0}));
+    const std::string off = " out " + node::TelegramHex(wire::MakeTelegram(1, 4, 254, {0, 0, 0, 0}));
     const auto lines = node->LogLines();
     const auto answer = std::ranges::find_if(lines, [&](const std::string& l) { return l.ends_with(off); });
     ASSERT_NE(answer, lines.end()) << "the node did not answer Scan OFF as expected:\n" << node->Log();

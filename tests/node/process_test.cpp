@@ -7,28 +7,23 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "framer.h"
+#include "node_process.h"
 #include "report.h"
+#include "temp_folder.h"
 #include "traffic.h"
-
-extern char** environ;
 
 namespace ostrel::node {
 namespace {
@@ -36,143 +31,14 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing::NodeProcess;
+using testing::TempFolder;
 
 int MillisLeft(Clock::time_point deadline)
 {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
-
-struct TempDir {
-    fs::path Path;
-    TempDir()
-    {
-        std::string name = (fs::temp_directory_path() / "ostrel-node-XXXXXX").string();
-        if (mkdtemp(name.data()))
-            Path = name;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(Path, ec);
-    }
-};
-
-// The node as a child process; killed if a test fails half-way.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& args)
-    {
-        int out[2], err[2];
-        if (pipe(out) != 0 || pipe(err) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        posix_spawn_file_actions_addclose(&actions, err[0]);
-        std::vector<char*> argv{const_cast<char*>(OSTREL_NODE_PATH)};
-        for (const auto& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, OSTREL_NODE_PATH, &actions, nullptr, argv.data(), environ) != 0)
-            pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        close(err[1]);
-        out_ = out[0];
-        err_ = err[0];
-    }
-
-    ~Child()
-    {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        close(out_);
-        close(err_);
-    }
-
-    bool Started() const { return pid_ > 0; }
-
-    // The next line on stdout, or nothing once the deadline passed.
-    std::optional<std::string> Line(Clock::time_point deadline)
-    {
-        while (true) {
-            if (const auto nl = pending_.find('\n'); nl != std::string::npos) {
-                auto line = pending_.substr(0, nl);
-                pending_.erase(0, nl + 1);
-                lines_.push_back(line);
-                return line;
-            }
-            pollfd fd{out_, POLLIN, 0};
-            if (poll(&fd, 1, MillisLeft(deadline)) <= 0)
-                return std::nullopt;
-            char buf[4096];
-            const auto n = read(out_, buf, sizeof buf);
-            if (n <= 0)
-                return std::nullopt;
-            pending_.append(buf, static_cast<std::size_t>(n));
-        }
-    }
-
-    // Reads on until a line holds the text; false if none did in time.
-    bool WaitFor(const std::string& text, std::chrono::milliseconds within = 5s)
-    {
-        for (const auto& l : lines_)
-            if (l.find(text) != std::string::npos)
-                return true;
-        const auto deadline = Clock::now() + within;
-        while (const auto line = Line(deadline))
-            if (line->find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-    // The exit status, or -1 if the child did not end in time.
-    int Wait(std::chrono::milliseconds within = 5s)
-    {
-        const auto deadline = Clock::now() + within;
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (Clock::now() > deadline)
-                return -1;
-            std::this_thread::sleep_for(5ms);
-        }
-        pid_ = -1;
-        while (Line(Clock::now() + 1s)) { }
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-    int Terminate()
-    {
-        kill(pid_, SIGTERM);
-        return Wait();
-    }
-
-    std::string Errors()
-    {
-        std::string all;
-        char buf[4096];
-        pollfd fd{err_, POLLIN, 0};
-        while (poll(&fd, 1, 1000) > 0) {
-            const auto n = read(err_, buf, sizeof buf);
-            if (n <= 0)
-                break;
-            all.append(buf, static_cast<std::size_t>(n));
-        }
-        return all;
-    }
-
-private:
-    pid_t pid_ = -1;
-    int out_ = -1;
-    int err_ = -1;
-    std::string pending_;
-    std::vector<std::string> lines_;
-};
 
 class Port {
 public:
@@ -240,13 +106,12 @@ bool Gone(const fs::path& p)
 
 TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
 {
-    TempDir dir;
-    const auto link = dir.Path / "COM1";
+    const TempFolder dir;
+    const auto link = dir.Path() / "COM1";
     ASSERT_EQ(symlink("/nonexistent/stale", link.c_str()), 0);
 
-    Child node({"--link", link.string()});
-    ASSERT_TRUE(node.Started());
-    ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on " + link.string() + " (/dev/pts/")) << node.Errors();
+    NodeProcess node(OSTREL_NODE_PATH, dir.Path(), {"--link", link.string()});
+    ASSERT_TRUE(node.WaitForLine("ostrel-node: node 4 on " + link.string() + " (/dev/pts/")) << node.Errors();
     ASSERT_TRUE(fs::is_symlink(link));
     ASSERT_NE(fs::read_symlink(link), "/nonexistent/stale");
 
@@ -258,8 +123,8 @@ TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
         ASSERT_TRUE(port.Write(rowWrite));
         EXPECT_EQ(Telegram(port.Read(9, Clock::now() + 3s)), rowAnswer);
     }
-    EXPECT_TRUE(node.WaitFor("in  55 04 01 90 01 02 03 04 C4"));
-    EXPECT_TRUE(node.WaitFor(Logged(Way::Out, rowAnswer)));
+    EXPECT_TRUE(node.WaitForLine("in  55 04 01 90 01 02 03 04 C4"));
+    EXPECT_TRUE(node.WaitForLine(Logged(Way::Out, rowAnswer)));
 
     // The console closed the port; a new one must find the node as it was.
     auto broken = rowWrite;
@@ -274,11 +139,11 @@ TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
         ASSERT_TRUE(port.Write(rowRequest));
         EXPECT_EQ(Telegram(port.Read(9, Clock::now() + 3s)), rowAnswer);
     }
-    EXPECT_TRUE(node.WaitFor(Logged(Way::Bad, broken)));
-    EXPECT_TRUE(node.WaitFor(Logged(Way::In, foreign)));
+    EXPECT_TRUE(node.WaitForLine(Logged(Way::Bad, broken)));
+    EXPECT_TRUE(node.WaitForLine(Logged(Way::In, foreign)));
 
     EXPECT_EQ(node.Terminate(), 0);
-    EXPECT_TRUE(node.WaitFor("ostrel-node: telegrams in 3, out 2, bad 1, foreign 1, noise 8"));
+    EXPECT_TRUE(node.WaitForLine("ostrel-node: telegrams in 3, out 2, bad 1, foreign 1, noise 8"));
     EXPECT_TRUE(Gone(link));
 }
 
@@ -295,16 +160,15 @@ class NodeProcessRefuses : public ::testing::TestWithParam<Refusal> { };
 
 TEST_P(NodeProcessRefuses, WithAMessageAndItsStatus)
 {
-    TempDir dir;
-    const auto file = dir.Path / "COM1";
+    const TempFolder dir;
+    const auto file = dir.Path() / "COM1";
     std::ofstream(file) << "someone's data\n";
 
     auto args = GetParam().Args;
     for (auto& a : args)
         if (a == "FILE")
             a = file.string();
-    Child node(args);
-    ASSERT_TRUE(node.Started());
+    NodeProcess node(OSTREL_NODE_PATH, dir.Path(), args);
     EXPECT_EQ(node.Wait(), GetParam().Status);
     EXPECT_NE(node.Errors().find(GetParam().Says), std::string::npos);
 
@@ -337,14 +201,13 @@ class NodeProcessFlood : public ::testing::TestWithParam<Flood> { };
 TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
 {
     constexpr std::uint32_t Count = 2000;
-    TempDir dir;
-    const auto link = dir.Path / "COM1";
+    const TempFolder dir;
+    const auto link = dir.Path() / "COM1";
     std::vector<std::string> args{"--link",  link.string(), "--flood", "100000", "--count", std::to_string(Count),
                                   "--quiet", "--seed",      "3"};
     args.insert(args.end(), GetParam().Faults.begin(), GetParam().Faults.end());
-    Child node(args);
-    ASSERT_TRUE(node.Started());
-    ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on ")) << node.Errors();
+    NodeProcess node(OSTREL_NODE_PATH, dir.Path(), args);
+    ASSERT_TRUE(node.WaitForLine("ostrel-node: node 4 on ")) << node.Errors();
 
     // Let the pseudo-terminal fill up first, so the node meets a full port
     // and writes that only take part of what it offers.
@@ -373,10 +236,10 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
     else
         EXPECT_EQ(framer.Counts().Bad, 0u);
 
-    EXPECT_TRUE(node.WaitFor("ostrel-node: flood done, 2000 telegrams"));
+    EXPECT_TRUE(node.WaitForLine("ostrel-node: flood done, 2000 telegrams"));
     EXPECT_TRUE(port.Read(1, Clock::now() + 100ms).empty()) << "nothing after the last one";
     EXPECT_EQ(node.Terminate(), 0);
-    EXPECT_TRUE(node.WaitFor("out 2000,"));
+    EXPECT_TRUE(node.WaitForLine("out 2000,"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeProcessFlood,
@@ -386,19 +249,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeProcessFlood,
 
 TEST(NodeProcess, UnplugHangsUpThePortAndRemovesTheLink)
 {
-    TempDir dir;
-    const auto link = dir.Path / "COM1";
-    Child node({"--link", link.string(), "--unplug-after", "0.5"});
-    ASSERT_TRUE(node.Started());
-    ASSERT_TRUE(node.WaitFor("ostrel-node: node 4 on ")) << node.Errors();
+    const TempFolder dir;
+    const auto link = dir.Path() / "COM1";
+    NodeProcess node(OSTREL_NODE_PATH, dir.Path(), {"--link", link.string(), "--unplug-after", "0.5"});
+    ASSERT_TRUE(node.WaitForLine("ostrel-node: node 4 on ")) << node.Errors();
     Port port(link);
     ASSERT_TRUE(port.IsOpen());
 
-    ASSERT_TRUE(node.WaitFor("ostrel-node: unplugged"));
+    ASSERT_TRUE(node.WaitForLine("ostrel-node: unplugged"));
     EXPECT_TRUE(port.Read(1, Clock::now() + 2s).empty());
     EXPECT_TRUE(port.HungUp());
     EXPECT_EQ(node.Wait(), 0);
-    EXPECT_TRUE(node.WaitFor("ostrel-node: telegrams in 0, out 0"));
+    EXPECT_TRUE(node.WaitForLine("ostrel-node: telegrams in 0, out 0"));
     EXPECT_TRUE(Gone(link));
 }
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "bytes.h"
 #include "decode.h"
+#include "telegram_text.h"
 
 namespace ostrel {
 namespace {

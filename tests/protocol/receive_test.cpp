@@ -2,23 +2,17 @@
 
 #include <vector>
 
-#include "bytes.h"
 #include "decode.h"
+#include "fake_serial.h"
 #include "receive.h"
-#include "support/fake_serial.h"
-#include "telegram.h"
+#include "telegram_text.h"
 
 namespace ostrel {
 namespace {
 
 using testing::Bytes;
 using testing::FakeSerial;
-
-std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t cmd, std::array<std::uint8_t, 4> data)
-{
-    const auto t = wire::MakeTelegram(dest, source, cmd, data);
-    return std::string(t.begin(), t.end());
-}
+using testing::WireString;
 
 std::vector<std::string> UntreatedSlots(const Declarations& state)
 {
@@ -55,7 +49,7 @@ TEST_F(Framing, DropsNoiseBeforeAStartByteAndFillsOneSlot)
 
 TEST_F(Framing, SplitTelegramIsFramedOnceAllNineBytesAreIn)
 {
-    const std::string t = Telegram(4, 1, 0x10, {0, 0, 0, 0});
+    const std::string t = WireString(4, 1, 0x10, {0, 0, 0, 0});
     Receive(t.substr(0, 5));
     EXPECT_EQ(state.RxAvail, 5);
     EXPECT_TRUE(UntreatedSlots(state).empty());
@@ -65,7 +59,7 @@ TEST_F(Framing, SplitTelegramIsFramedOnceAllNineBytesAreIn)
 
 TEST_F(Framing, FewerThanNineBytesWaitInTheRing)
 {
-    Receive(Telegram(4, 1, 0x10, {0, 0, 0, 0}).substr(0, 8));
+    Receive(WireString(4, 1, 0x10, {0, 0, 0, 0}).substr(0, 8));
     for (int pass = 0; pass < 3; ++pass)
         Receive("");
     EXPECT_EQ(state.RxAvail, 8);
@@ -75,14 +69,14 @@ TEST_F(Framing, FewerThanNineBytesWaitInTheRing)
 
 TEST_F(Framing, StartByteInsideATelegramStartsNothing)
 {
-    const std::string t = Telegram(0x55, 0x55, 0x55, {0x55, 0x55, 0x55, 0x55});
+    const std::string t = WireString(0x55, 0x55, 0x55, {0x55, 0x55, 0x55, 0x55});
     Receive(t);
     EXPECT_EQ(UntreatedSlots(state), std::vector<std::string>{t.substr(1) + "U"});
 }
 
 TEST_F(Framing, StrayStartByteTakesTheWrongNineBytes)
 {
-    const std::string t = Telegram(4, 1, 0x10, {0, 0, 0, 0});
+    const std::string t = WireString(4, 1, 0x10, {0, 0, 0, 0});
     Receive(Bytes({0x55}) + t);
     // The stray byte starts a telegram of the real start byte and the seven
     // bytes after it.
@@ -103,8 +97,8 @@ TEST_F(Framing, ExactlyTheRingsSizeCountsAs255Unread)
     EXPECT_EQ(state.RxWrite, state.RxRead + 8);
     EXPECT_EQ(state.RxRead, 239) << "the full ring was framed, not taken as empty";
     EXPECT_EQ(state.RxAvail, 8);
-    Receive(Telegram(4, 1, 0x11, {1, 2, 3, 4}));
-    EXPECT_EQ(UntreatedSlots(state), std::vector<std::string>{Telegram(4, 1, 0x11, {1, 2, 3, 4}).substr(1) + "U"});
+    Receive(WireString(4, 1, 0x11, {1, 2, 3, 4}));
+    EXPECT_EQ(UntreatedSlots(state), std::vector<std::string>{WireString(4, 1, 0x11, {1, 2, 3, 4}).substr(1) + "U"});
 }
 
 TEST_F(Framing, TakesNoMoreBytesThanTheRingHasFree)
@@ -122,7 +116,7 @@ TEST_F(Framing, PausesWhileEverySlotWaitsForTheDecoder)
 {
     std::string burst;
     for (int i = 0; i < 30; ++i)
-        burst += Telegram(1, 4, 0x20, {0, 0, 0, static_cast<std::uint8_t>(i)});
+        burst += WireString(1, 4, 0x20, {0, 0, 0, static_cast<std::uint8_t>(i)});
     Receive(burst);
     const auto slots = UntreatedSlots(state);
     ASSERT_EQ(slots.size(), 21u);
@@ -141,7 +135,7 @@ TEST_F(Framing, PausesWhileEverySlotWaitsForTheDecoder)
 
 TEST_F(Framing, ReadsNothingWhilePortClosedDuringThePump)
 {
-    serial.Pending = Telegram(4, 1, 0x10, {0, 0, 0, 0});
+    serial.Pending = WireString(4, 1, 0x10, {0, 0, 0, 0});
     ReceiveBytes(state, serial, [this] { serial.Open = false; });
     EXPECT_EQ(state.RxAvail, 0);
     EXPECT_TRUE(UntreatedSlots(state).empty());
@@ -157,7 +151,7 @@ TEST(FramingBurst, EveryTelegramIsFramedOnceInOrderNoneMixed)
     constexpr int Count = 1060;
     for (int i = 0; i < Count; ++i) {
         serial.Pending +=
-            Telegram(1, 4, 0x14, {0x55, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0x55});
+            WireString(1, 4, 0x14, {0x55, static_cast<std::uint8_t>(i >> 8), static_cast<std::uint8_t>(i), 0x55});
         if (i % 2)
             serial.Pending += Bytes({0xAA});
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "bytes.h"
+#include "fake_serial.h"
 #include "send.h"
-#include "support/fake_serial.h"
+#include "telegram_text.h"
 
 namespace ostrel {
 namespace {

@@ -3,16 +3,16 @@
 #include <fstream>
 
 #include "port_device.h"
-#include "pseudo_terminal.h"
+#include "temp_folder.h"
 
 namespace ostrel {
 namespace {
 
-using testing::TemporaryWorkingDirectory;
+using testing::WorkFolder;
 
 class PortDevicePathTest : public ::testing::Test {
 protected:
-    TemporaryWorkingDirectory dir;
+    WorkFolder dir;
 };
 
 TEST_F(PortDevicePathTest, AComEntryInTheCurrentDirectoryWins)

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -10,20 +9,23 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include "fake_serial.h"
+#include "line_settings.h"
 #include "line_speed.h"
 #include "port_setup.h"
+#include "port_state.h"
 #include "port_target.h"
 #include "printers.h"
-#include "pseudo_terminal.h"
+#include "pty_port.h"
 #include "qt_serial_component.h"
-#include "support/fake_serial.h"
 
 namespace ostrel {
 namespace {
 
 using testing::FakeSerial;
-using testing::PseudoTerminal;
-using testing::TemporaryWorkingDirectory;
+using testing::LineSettings;
+using testing::PtyPort;
+using testing::StateFor;
 
 // Records every value written and fails the one property named in failAt.
 class ScriptedSerial : public FakeSerial {
@@ -48,14 +50,6 @@ private:
         return Calls.back() == FailAt ? Failure : status;
     }
 };
-
-Declarations StateFor(std::int32_t port, std::string settings)
-{
-    Declarations state;
-    state.ComPort = port;
-    state.ComSettings = std::move(settings);
-    return state;
-}
 
 const std::vector<std::string> AllWrites = {
     "CommPort=3",   "Settings=19200,E,7,2", "Handshaking=0", "InputLen=0",
@@ -121,16 +115,14 @@ TEST(PortSetupOnFreshPty, TheLineTakesTheConfiguredSettings)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Settings);
-        TemporaryWorkingDirectory dir;
-        PseudoTerminal pty;
-        dir.Link("COM1", pty.SlavePath());
+        PtyPort port;
         QtSerialComponent serial;
 
         ASSERT_EQ(OpenPort(serial, StateFor(1, c.Settings)), std::nullopt);
 
-        const termios line = pty.SlaveTermios();
+        const termios line = LineSettings(port.Line());
         EXPECT_EQ(cfgetospeed(&line), c.SpeedCode);
-        EXPECT_EQ(pty.SlaveOutputBaudRate(), c.BaudRate);
+        EXPECT_EQ(testing::OutputBaudRate(port.Line().Slave()), c.BaudRate);
         EXPECT_EQ(line.c_cflag & (PARODD | CMSPAR), c.ParityKind);
         EXPECT_EQ((line.c_cflag & CSTOPB) != 0, c.TwoStopBits);
         EXPECT_EQ(line.c_cflag & CRTSCTS, 0u) << "no hardware handshake";
@@ -144,10 +136,7 @@ TEST(PortSetupOnFreshPty, TheLineTakesTheConfiguredSettings)
 // The console reaches its port through a COM1 link in its working directory.
 class PortSetupOnPty : public ::testing::Test {
 protected:
-    void SetUp() override { dir.Link("COM1", pty.SlavePath()); }
-
-    TemporaryWorkingDirectory dir;
-    PseudoTerminal pty;
+    PtyPort port;
     QtSerialComponent serial;
 };
 
@@ -159,8 +148,9 @@ struct UnavailableCase {
 
 TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumberAndSayWhy)
 {
+    const testing::TempFolder& dir = port.Folder();
     std::filesystem::create_directory(dir.Path() / "folder");
-    std::ofstream(dir.Path() / "plain-file") << "not a device";
+    dir.Write("plain-file", "not a device");
     dir.Link("COM3", dir.Path() / "nothing-there");
     dir.Link("COM4", dir.Path() / "plain-file");
     dir.Link("COM5", dir.Path() / "folder");
@@ -206,15 +196,15 @@ TEST_F(PortSetupOnPty, ADeviceTheUserMayNotOpenSaysWhoseItIs)
 {
     if (::geteuid() == 0)
         GTEST_SKIP() << "running as root, which may open any device; RefusalTextNamesTheMissingGroup stands in";
-    std::filesystem::permissions(pty.SlavePath(), std::filesystem::perms::none);
+    std::filesystem::permissions(port.Line().SlaveName(), std::filesystem::perms::none);
 
     const auto failure = OpenPort(serial, StateFor(1, "9600,N,8,1"));
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_FALSE(failure->Fatal);
-    EXPECT_EQ(
-        failure->Detail.rfind("./COM1 → " + pty.SlavePath() + ": Permission denied; the device belongs to user ", 0),
-        0u)
+    EXPECT_EQ(failure->Detail.rfind(
+                  "./COM1 → " + port.Line().SlaveName() + ": Permission denied; the device belongs to user ", 0),
+              0u)
         << failure->Detail;
     EXPECT_NE(failure->Detail.find(", mode 0000"), std::string::npos) << failure->Detail;
 }
@@ -232,9 +222,9 @@ TEST(DeviceRefusal, RefusalTextNamesTheMissingGroup)
         GTEST_SKIP() << "this user is in the group dialout already";
     const passwd* self = ::getpwuid(::geteuid());
     ASSERT_NE(self, nullptr);
-    TemporaryWorkingDirectory dir;
+    const testing::TempFolder dir;
     const std::filesystem::path device = dir.Path() / "ttyUSB0";
-    std::ofstream(device) << "";
+    dir.Write("ttyUSB0", "");
     ASSERT_EQ(::chown(device.c_str(), 0, dialout->gr_gid), 0);
 
     const std::string expected = std::string("Permission denied; your user is not in the group dialout: sudo adduser ")
@@ -274,7 +264,8 @@ TEST_F(PortSetupOnPty, SettingsThePlatformCannotApplyAreFatalAtOpen)
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->Fatal);
     EXPECT_EQ(failure->Message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->Message;
-    EXPECT_EQ(failure->Detail, "./COM1 → " + pty.SlavePath() + ": 1.5 stop bits are not supported on this system");
+    EXPECT_EQ(failure->Detail,
+              "./COM1 → " + port.Line().SlaveName() + ": 1.5 stop bits are not supported on this system");
     EXPECT_FALSE(serial.PortOpen());
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -9,22 +10,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QProcess>
 #include <QSerialPort>
 
+#include "component_fixture.h"
+#include "events.h"
+#include "line_settings.h"
 #include "port_setup.h"
+#include "port_state.h"
 #include "port_target.h"
 #include "printers.h"
-#include "pseudo_terminal.h"
+#include "pty_port.h"
 #include "qt_serial_component.h"
 
 namespace ostrel {
 namespace {
 
-using testing::PseudoTerminal;
+using namespace std::chrono_literals;
+using testing::LineSettings;
 using testing::PumpEventsFor;
 using testing::PumpEventsUntil;
-using testing::TemporaryWorkingDirectory;
+using testing::QtSerialComponentTest;
+using testing::StateFor;
 
 std::string AllByteValues()
 {
@@ -34,33 +40,15 @@ std::string AllByteValues()
     return bytes;
 }
 
-class QtSerialComponentTest : public ::testing::Test {
-protected:
-    void SetUp() override { dir.Link("COM1", pty.SlavePath()); }
-
-    void OpenWith(const char* settings)
-    {
-        Declarations state;
-        state.ComPort = 1;
-        state.ComSettings = settings;
-        const auto failure = OpenPort(serial, state);
-        ASSERT_FALSE(failure.has_value()) << failure->Message;
-    }
-
-    TemporaryWorkingDirectory dir;
-    PseudoTerminal pty;
-    QtSerialComponent serial;
-};
-
 TEST_F(QtSerialComponentTest, EveryByteValuePassesUnchangedBothWays)
 {
     OpenWith("115200,N,8,1");
     const std::string bytes = AllByteValues();
 
     ASSERT_TRUE(serial.SetOutput(bytes).Ok());
-    EXPECT_EQ(pty.ReadMaster(bytes.size(), 1000), bytes) << "Output hands the bytes over before it returns";
+    EXPECT_EQ(pty.ReadFor(bytes.size(), 1000ms), bytes) << "Output hands the bytes over before it returns";
 
-    pty.WriteMaster(bytes);
+    ASSERT_TRUE(pty.WriteAll(bytes, 3s));
     ASSERT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() == 256; }));
     EXPECT_EQ(serial.Input(), bytes);
     EXPECT_EQ(serial.InBufferCount(), 0);
@@ -72,7 +60,7 @@ TEST_F(QtSerialComponentTest, InputLenLimitsEachRead)
     OpenWith("9600,N,8,1");
     ASSERT_TRUE(serial.SetInputLen(4).Ok());
 
-    pty.WriteMaster("abcdefghij");
+    ASSERT_TRUE(pty.WriteAll("abcdefghij", 3s));
     ASSERT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() == 10; }));
     EXPECT_EQ(serial.Input(), "abcd");
     EXPECT_EQ(serial.InBufferCount(), 6);
@@ -87,7 +75,7 @@ TEST_F(QtSerialComponentTest, SettingsWrittenWhileOpenTakeEffectAtOnce)
 
     ASSERT_TRUE(serial.SetSettings("19200,O,8,2").Ok());
 
-    const termios line = pty.SlaveTermios();
+    const termios line = LineSettings(pty);
     EXPECT_EQ(cfgetospeed(&line), B19200);
     EXPECT_NE(line.c_cflag & PARODD, 0u);
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
@@ -103,7 +91,7 @@ TEST_F(QtSerialComponentTest, RefusedSettingsKeepTheStoredOnes)
     ASSERT_TRUE(serial.SetCommPort(1).Ok());
     ASSERT_TRUE(serial.SetPortOpen(true).Ok());
 
-    const termios line = pty.SlaveTermios();
+    const termios line = LineSettings(pty);
     EXPECT_EQ(cfgetospeed(&line), B19200);
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
 }
@@ -140,9 +128,9 @@ TEST_F(QtSerialComponentTest, AVanishedDeviceClosesThePortOnce)
             ++errors;
     });
 
-    pty.WriteMaster("left over");
+    ASSERT_TRUE(pty.WriteAll("left over", 3s));
     ASSERT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() > 0; }));
-    pty.CloseMaster();
+    device.Line().HangUp();
 
     EXPECT_TRUE(PumpEventsUntil([&] { return !serial.PortOpen(); }));
     PumpEventsFor(100);
@@ -157,9 +145,7 @@ TEST_F(QtSerialComponentTest, APortInUseInThisProgramIsUnavailable)
 {
     OpenWith("9600,N,8,1");
     QtSerialComponent second;
-    Declarations state;
-    state.ComPort = 1;
-    state.ComSettings = "9600,N,8,1";
+    const Declarations state = StateFor(1);
 
     const auto failure = OpenPort(second, state);
     ASSERT_TRUE(failure.has_value());
@@ -168,97 +154,6 @@ TEST_F(QtSerialComponentTest, APortInUseInThisProgramIsUnavailable)
 
     ClosePort(serial);
     EXPECT_EQ(OpenPort(second, state), std::nullopt) << "closing frees the port";
-}
-
-// Starts the port holder in folder and returns the first line it prints.
-std::string StartHolder(QProcess& holder, const QStringList& arguments, const std::filesystem::path& folder)
-{
-    holder.setWorkingDirectory(QString::fromStdString(folder.string()));
-    holder.start(PORT_HOLDER, arguments);
-    if (!holder.waitForReadyRead(5000))
-        return "no answer: " + holder.errorString().toStdString();
-    return holder.readLine().trimmed().toStdString();
-}
-
-void EndHolder(QProcess& holder)
-{
-    holder.closeWriteChannel();
-    ASSERT_TRUE(holder.waitForFinished(5000));
-}
-
-std::string HeldBy(const QProcess& holder)
-{
-    // The kernel keeps the first 15 characters of a program's name.
-    return "held by process " + std::to_string(holder.processId()) + " (serial_port_hol)";
-}
-
-Declarations StateFor(std::int32_t port, const char* settings = "9600,N,8,1")
-{
-    Declarations state;
-    state.ComPort = port;
-    state.ComSettings = settings;
-    return state;
-}
-
-// Another program holds the device, reached through a link of another name
-// in another directory: both must still see one device.
-TEST_F(QtSerialComponentTest, APortHeldByAnotherProgramIsUnavailable)
-{
-    TemporaryWorkingDirectory otherDir;
-    otherDir.Link("COM4", pty.SlavePath());
-    QProcess holder;
-    ASSERT_EQ(StartHolder(holder, {"1"}, dir.Path()), "open");
-
-    const auto failure = OpenPort(serial, StateFor(4));
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->Fatal);
-    EXPECT_EQ(failure->Message, "No contact with COM-Port  4");
-    // Without root the holder's exclusive mode makes the system refuse the
-    // device outright ("Device or resource busy; held by ...").
-    EXPECT_EQ(failure->Detail.rfind("./COM4 → " + pty.SlavePath() + ": ", 0), 0u) << failure->Detail;
-    EXPECT_TRUE(failure->Detail.ends_with(HeldBy(holder))) << failure->Detail;
-
-    ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
-    EXPECT_EQ(OpenPort(serial, StateFor(4)), std::nullopt) << "the port is free once the other program ends";
-}
-
-TEST_F(QtSerialComponentTest, AnotherConsoleCannotTakeAPortThisOneHolds)
-{
-    OpenWith("9600,N,8,1");
-    QProcess holder;
-    EXPECT_EQ(StartHolder(holder, {"1"}, dir.Path()), "failed 68");
-    ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
-}
-
-// picocom, minicom and their kind lock the device with flock and know
-// nothing of QSerialPort's lock files.
-TEST_F(QtSerialComponentTest, ADeviceLockedByATerminalProgramIsUnavailable)
-{
-    QProcess holder;
-    ASSERT_EQ(StartHolder(holder, {"--flock", QString::fromStdString(pty.SlavePath())}, dir.Path()), "locked");
-
-    const auto failure = OpenPort(serial, StateFor(1));
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_FALSE(failure->Fatal);
-    EXPECT_EQ(failure->Message, "No contact with COM-Port  1");
-    EXPECT_EQ(failure->Detail, "./COM1 → " + pty.SlavePath() + ": " + HeldBy(holder));
-    EXPECT_FALSE(serial.PortOpen());
-
-    ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
-    EXPECT_EQ(OpenPort(serial, StateFor(1)), std::nullopt);
-}
-
-TEST_F(QtSerialComponentTest, TheOpenPortIsLockedAgainstTerminalPrograms)
-{
-    OpenWith("9600,N,8,1");
-    QProcess whileOpen;
-    EXPECT_EQ(StartHolder(whileOpen, {"--flock", QString::fromStdString(pty.SlavePath())}, dir.Path()), "busy");
-    ASSERT_NO_FATAL_FAILURE(EndHolder(whileOpen));
-
-    ClosePort(serial);
-    QProcess afterClose;
-    EXPECT_EQ(StartHolder(afterClose, {"--flock", QString::fromStdString(pty.SlavePath())}, dir.Path()), "locked");
-    ASSERT_NO_FATAL_FAILURE(EndHolder(afterClose));
 }
 
 // The far end stopped reading: a send that cannot be handed over in time
@@ -274,11 +169,11 @@ TEST_F(QtSerialComponentTest, ATimedOutSendLeavesNothingQueued)
     ASSERT_FALSE(status.Ok()) << "the line never filled";
     ASSERT_TRUE(status.Number == WriteFailed || status.Number == PartlySent) << status.Number << status.Description;
 
-    std::string line = pty.ReadMaster(sent * telegram.size(), 10000);
+    std::string line = pty.ReadFor(sent * telegram.size(), 10000ms);
     ASSERT_GE(line.size(), sent * telegram.size()) << "every send reported as done went out";
     ASSERT_TRUE(serial.SetOutput("MARK").Ok());
     for (int reads = 0; !line.ends_with("MARK") && reads < 100; ++reads)
-        line += pty.ReadMaster(1, 100);
+        line += pty.ReadFor(1, 100ms);
     ASSERT_TRUE(line.ends_with("MARK"));
 
     const std::size_t part = line.size() - sent * telegram.size() - 4;
@@ -304,7 +199,7 @@ TEST_F(QtSerialComponentTest, RefusedFramingIsAFailureUnlessThePortIsAPseudoTerm
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->Fatal);
     EXPECT_EQ(failure->Message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->Message;
-    EXPECT_EQ(failure->Detail.rfind("./COM1 → " + pty.SlavePath() + ": ", 0), 0u) << failure->Detail;
+    EXPECT_EQ(failure->Detail.rfind("./COM1 → " + pty.SlaveName() + ": ", 0), 0u) << failure->Detail;
     EXPECT_FALSE(adapter.PortOpen());
 
     OpenWith("9600,E,7,1");
@@ -312,8 +207,8 @@ TEST_F(QtSerialComponentTest, RefusedFramingIsAFailureUnlessThePortIsAPseudoTerm
 
 TEST(DeviceKind, PseudoTerminalSlavesAreToldFromOtherDevices)
 {
-    PseudoTerminal pty;
-    EXPECT_TRUE(IsPseudoTerminal(pty.SlavePath()));
+    const Pty pty = testing::OpenPty();
+    EXPECT_TRUE(IsPseudoTerminal(pty.SlaveName()));
     EXPECT_FALSE(IsPseudoTerminal("/dev/null"));
     EXPECT_FALSE(IsPseudoTerminal("/dev/ptmx"));
     EXPECT_FALSE(IsPseudoTerminal("/dev/pts/ptmx"));
@@ -324,10 +219,10 @@ TEST(DeviceKind, APseudoTerminalOutsideDevPtsIsToldByItsMajorNumber)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to make a device node outside /dev/pts";
-    PseudoTerminal pty;
-    TemporaryWorkingDirectory dir;
+    const Pty pty = testing::OpenPty();
+    const testing::TempFolder dir;
     struct stat slave { };
-    ASSERT_EQ(::stat(pty.SlavePath().c_str(), &slave), 0);
+    ASSERT_EQ(::stat(pty.SlaveName().c_str(), &slave), 0);
     const std::string alias = (dir.Path() / "ttyAlias").string();
     ASSERT_EQ(::mknod(alias.c_str(), S_IFCHR | 0600, slave.st_rdev), 0) << std::strerror(errno);
     EXPECT_TRUE(IsPseudoTerminal(alias)) << "by its major number";

@@ -3,13 +3,16 @@
 #include <QScrollBar>
 
 #include "display.h"
+#include "fake_serial.h"
 #include "form1.h"
-#include "support/fake_serial.h"
-#include "support/recording_boxes.h"
+#include "grid.h"
+#include "recording_boxes.h"
 #include "text_boxes.h"
 
 namespace ostrel {
 namespace {
+
+using testing::Row;
 
 class Display : public ::testing::Test {
 protected:
@@ -19,14 +22,6 @@ protected:
     {
         Telegram& t = state.Telegrams[record];
         t = Telegram{{4, 1, cmd, data[0], data[1], data[2], data[3], 0}, true, true, false};
-    }
-
-    QStringList Row(int row) const
-    {
-        QStringList values;
-        for (int i = 0; i < 4; ++i)
-            values << form.Controls().R[i][row]->text();
-        return values;
     }
 
     QStringList Received() const
@@ -48,8 +43,8 @@ TEST_F(Display, GridCommandsFillTheirRowAndPointer)
     Waiting(0, 16, {1, 2, 3, 4});
     Waiting(1, 31, {255, 0, 85, 9});
     ShowTelegrams(state, form.Controls());
-    EXPECT_EQ(Row(0), QStringList({"1", "2", "3", "4"}));
-    EXPECT_EQ(Row(15), QStringList({"255", "0", "85", "9"}));
+    EXPECT_EQ(Row(form.Controls(), 0), QStringList({"1", "2", "3", "4"}));
+    EXPECT_EQ(Row(form.Controls(), 15), QStringList({"255", "0", "85", "9"}));
     EXPECT_EQ(Received(), QStringList({"31", "255", "0", "85", "9"}));
     EXPECT_EQ(form.Controls().Pointer->text(), "31");
     EXPECT_TRUE(state.Telegrams[0].Treated);
@@ -65,7 +60,7 @@ TEST_F(Display, CommandsOutsideTheGridLeaveItAlone)
     }
     EXPECT_EQ(form.Controls().Pointer->text(), "Pointer");
     for (int row = 0; row < 16; ++row)
-        EXPECT_EQ(Row(row), QStringList({"---", "---", "---", "---"})) << row;
+        EXPECT_EQ(Row(form.Controls(), row), QStringList({"---", "---", "---", "---"})) << row;
 }
 
 TEST_F(Display, ARecordIsShownOnce)

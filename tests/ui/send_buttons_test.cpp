@@ -9,21 +9,18 @@
 #include <QLocale>
 #include <QPushButton>
 
+#include "events.h"
+#include "fake_serial.h"
 #include "form1.h"
+#include "pty_port.h"
 #include "qt_serial_component.h"
-#include "support/fake_serial.h"
-#include "support/pty.h"
-#include "support/recording_boxes.h"
-#include "telegram.h"
+#include "recording_boxes.h"
+#include "telegram_text.h"
 
 namespace ostrel {
 namespace {
 
-std::string Telegram(std::uint8_t dest, std::uint8_t source, std::uint8_t cmd, std::array<std::uint8_t, 4> data = {})
-{
-    const auto t = wire::MakeTelegram(dest, source, cmd, data);
-    return std::string(t.begin(), t.end());
-}
+using testing::WireString;
 
 // The window on a real pseudo-terminal reached through COM1; the test reads
 // the line on the master side.
@@ -43,7 +40,7 @@ protected:
     std::string Sent(const char* button)
     {
         Click(button);
-        return pty.Drain();
+        return testing::DrainPumping(pty.Line());
     }
 
     testing::PtyPort pty;
@@ -65,8 +62,8 @@ TEST_F(SendButtons, EachButtonSendsItsCommandWithTheStartTexts)
                           {"RE20", 0x12},  {"RE30", 0x13},    {"TR00", 0x90},     {"TR10", 0x91}, {"TR20", 0x92},
                           {"TR30", 0x93},  {"CMDsend", 0x80}, {"DataSend", 0x00}};
     for (const Case& c : cases)
-        EXPECT_EQ(Sent(c.Button), Telegram(4, 1, c.Cmd)) << c.Button;
-    EXPECT_EQ(Telegram(4, 1, 0xFD), std::string("\x55\x04\x01\xFD\0\0\0\0\xAD", 9));
+        EXPECT_EQ(Sent(c.Button), WireString(4, 1, c.Cmd)) << c.Button;
+    EXPECT_EQ(WireString(4, 1, 0xFD), std::string("\x55\x04\x01\xFD\0\0\0\0\xAD", 9));
     EXPECT_TRUE(boxes.Warnings.isEmpty());
 }
 
@@ -76,9 +73,9 @@ TEST_F(SendButtons, RowButtonsSendTheirRowOfValues)
         for (int i = 0; i < 4; ++i)
             form.Controls().T[i][row]->setText(QString::number(row * 10 + i + 1));
     form.Controls().T[0][1]->setText(" 2.5 ");
-    EXPECT_EQ(Sent("TR00"), Telegram(4, 1, 0x90, {1, 2, 3, 4}));
-    EXPECT_EQ(Sent("TR10"), Telegram(4, 1, 0x91, {2, 12, 13, 14}));
-    EXPECT_EQ(Sent("TR30"), Telegram(4, 1, 0x93, {31, 32, 33, 34}));
+    EXPECT_EQ(Sent("TR00"), WireString(4, 1, 0x90, {1, 2, 3, 4}));
+    EXPECT_EQ(Sent("TR10"), WireString(4, 1, 0x91, {2, 12, 13, 14}));
+    EXPECT_EQ(Sent("TR30"), WireString(4, 1, 0x93, {31, 32, 33, 34}));
 }
 
 TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
@@ -90,22 +87,24 @@ TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
         std::string Wire;
     };
     const Case cases[] = {
-        {"&H80 command", [](const FormControls& f) { f.Command->setText("&H80"); }, "CMDsend", Telegram(4, 1, 128)},
-        {"12abc command", [](const FormControls& f) { f.Command->setText("12abc"); }, "CMDsend", Telegram(4, 1, 12)},
-        {"abc command", [](const FormControls& f) { f.Command->setText("abc"); }, "CMDsend", Telegram(4, 1, 0)},
+        {"&H80 command", [](const FormControls& f) { f.Command->setText("&H80"); }, "CMDsend", WireString(4, 1, 128)},
+        {"12abc command", [](const FormControls& f) { f.Command->setText("12abc"); }, "CMDsend", WireString(4, 1, 12)},
+        {"abc command", [](const FormControls& f) { f.Command->setText("abc"); }, "CMDsend", WireString(4, 1, 0)},
         {"command data bytes",
          [](const FormControls& f) {
              f.Command->setText("33");
              f.C[0]->setText("85");
              f.C[3]->setText("255");
          },
-         "CMDsend", Telegram(4, 1, 33, {0x55, 0, 0, 255})},
+         "CMDsend", WireString(4, 1, 33, {0x55, 0, 0, 255})},
         {"blanks around destination", [](const FormControls& f) { f.TxtDAD->setText(" 7 "); }, "Auto",
-         Telegram(7, 1, 0xFD)},
-        {"2.5 rounds to even", [](const FormControls& f) { f.TxtData->setText("2.5"); }, "DataSend", Telegram(4, 1, 2)},
-        {"3.5 rounds to even", [](const FormControls& f) { f.TxtData->setText("3.5"); }, "DataSend", Telegram(4, 1, 4)},
-        {"source edited", [](const FormControls& f) { f.TxtSAD->setText("255"); }, "Auto", Telegram(4, 255, 0xFD)},
-        {"source zero", [](const FormControls& f) { f.TxtSAD->setText(""); }, "Auto", Telegram(4, 0, 0xFD)},
+         WireString(7, 1, 0xFD)},
+        {"2.5 rounds to even", [](const FormControls& f) { f.TxtData->setText("2.5"); }, "DataSend",
+         WireString(4, 1, 2)},
+        {"3.5 rounds to even", [](const FormControls& f) { f.TxtData->setText("3.5"); }, "DataSend",
+         WireString(4, 1, 4)},
+        {"source edited", [](const FormControls& f) { f.TxtSAD->setText("255"); }, "Auto", WireString(4, 255, 0xFD)},
+        {"source zero", [](const FormControls& f) { f.TxtSAD->setText(""); }, "Auto", WireString(4, 0, 0xFD)},
     };
     for (const Case& c : cases) {
         form.Controls().TxtDAD->setText("4");
@@ -119,12 +118,12 @@ TEST_F(SendButtons, FieldsConvertAsTheOperatorTypedThem)
 TEST_F(SendButtons, PlusOneStepsTheValueAndSendsIt)
 {
     form.Controls().TxtData->setText("7");
-    EXPECT_EQ(Sent("More"), Telegram(4, 1, 8));
+    EXPECT_EQ(Sent("More"), WireString(4, 1, 8));
     EXPECT_EQ(form.Controls().TxtData->text(), "8");
-    EXPECT_EQ(Sent("DataSend"), Telegram(4, 1, 8));
+    EXPECT_EQ(Sent("DataSend"), WireString(4, 1, 8));
 
     form.Controls().TxtData->setText("2.5");
-    EXPECT_EQ(Sent("More"), Telegram(4, 1, 4));
+    EXPECT_EQ(Sent("More"), WireString(4, 1, 4));
     EXPECT_EQ(form.Controls().TxtData->text(), "3.5");
 
     form.Controls().TxtData->setText("255");
@@ -177,7 +176,7 @@ TEST_F(SendButtons, PlusOneWorksInTheOperatorsLocale)
         const std::string sent = Sent("More");
 
         EXPECT_EQ(form.Controls().TxtData->text(), c.Written);
-        EXPECT_EQ(sent, c.Cmd ? Telegram(4, 1, *c.Cmd) : "");
+        EXPECT_EQ(sent, c.Cmd ? WireString(4, 1, *c.Cmd) : "");
         EXPECT_EQ(boxes.Warnings.isEmpty(), c.Cmd.has_value()) << boxes.Warnings.join(";").toStdString();
     }
 }
@@ -230,7 +229,7 @@ TEST_F(SendButtons, SourceTooLargeForAWholeNumberBlocksSending)
     EXPECT_EQ(Sent("Auto"), "");
     EXPECT_EQ(boxes.Warnings.last(), "Not sent: Source \"9e9\" is not a whole number");
     form.Controls().TxtSAD->setText("2");
-    EXPECT_EQ(Sent("Auto"), Telegram(4, 2, 0xFD));
+    EXPECT_EQ(Sent("Auto"), WireString(4, 2, 0xFD));
 }
 
 TEST(SendWithoutPort, TellsThePortIsNotOpen)

@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "fake_serial.h"
 #include "form1.h"
-#include "support/fake_serial.h"
-#include "support/recording_boxes.h"
+#include "recording_boxes.h"
 #include "text_boxes.h"
 
 namespace ostrel {

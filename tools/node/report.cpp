@@ -4,18 +4,23 @@
 
 namespace ostrel::node {
 
+std::string TelegramHex(const wire::Bytes& telegram)
+{
+    std::string text;
+    for (std::uint8_t b : telegram) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "%s%02X", text.empty() ? "" : " ", b);
+        text += hex;
+    }
+    return text;
+}
+
 std::string TelegramLine(double seconds, Way way, const wire::Bytes& telegram)
 {
     static constexpr const char* Names[] = {"in ", "out", "bad"};
     char head[32];
-    std::snprintf(head, sizeof head, "%8.3f %s", seconds, Names[static_cast<int>(way)]);
-    std::string line = head;
-    for (std::uint8_t b : telegram) {
-        char hex[4];
-        std::snprintf(hex, sizeof hex, " %02X", b);
-        line += hex;
-    }
-    return line;
+    std::snprintf(head, sizeof head, "%8.3f %s ", seconds, Names[static_cast<int>(way)]);
+    return head + TelegramHex(telegram);
 }
 
 std::string ReadyLine(std::span<const std::uint8_t> addresses, std::string_view link, std::string_view device)

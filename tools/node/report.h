@@ -21,6 +21,9 @@ struct Tally {
     std::uint64_t Noise = 0;
 };
 
+// "55 04 01 FD 00 00 00 00 AD"
+std::string TelegramHex(const wire::Bytes& telegram);
+
 // "   1.234 in  55 04 01 FD 00 00 00 00 AD"
 std::string TelegramLine(double seconds, Way way, const wire::Bytes& telegram);
 

@@ -15,7 +15,7 @@
 
 extern char** environ;
 
-namespace ostrel::blackbox {
+namespace ostrel::testing {
 
 namespace {
 
@@ -26,6 +26,7 @@ std::string NameOf(const std::string& entry) { return entry.substr(0, entry.find
 std::vector<char*> Pointers(const std::vector<std::string>& strings)
 {
     std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
     for (const auto& s : strings)
         pointers.push_back(const_cast<char*>(s.c_str()));
     pointers.push_back(nullptr);
@@ -84,7 +85,11 @@ Child::Child(const Launch& launch)
     ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
     const std::string output = launch.Output.empty() ? std::string("/dev/null") : launch.Output.string();
     ::posix_spawn_file_actions_addopen(actions.Get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    ::posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
+    if (launch.Errors.empty())
+        ::posix_spawn_file_actions_adddup2(actions.Get(), 1, 2);
+    else
+        ::posix_spawn_file_actions_addopen(actions.Get(), 2, launch.Errors.c_str(), O_WRONLY | O_CREAT | O_APPEND,
+                                           0644);
     if (launch.Descriptor3 >= 0)
         ::posix_spawn_file_actions_adddup2(actions.Get(), launch.Descriptor3, 3);
     pid_ = Spawn(launch, actions);
@@ -127,59 +132,94 @@ std::optional<int> Child::WaitForExit(std::chrono::milliseconds limit)
     return status_;
 }
 
+namespace {
+
+// The read ends of a child's stdout and stderr, read into texts as they come.
+class Pipes {
+public:
+    Pipes(std::string& out, std::string& err) : texts_{&out, &err} { }
+    Pipes(const Pipes&) = delete;
+    Pipes& operator=(const Pipes&) = delete;
+    ~Pipes()
+    {
+        for (const auto& f : fds_)
+            if (f.fd >= 0)
+                ::close(f.fd);
+    }
+
+    void Watch(std::size_t i, int fd) { fds_[i] = {fd, POLLIN, 0}; }
+
+    // Reads until both ends closed; false if the deadline came first.
+    bool ReadToEnd(Clock::time_point deadline)
+    {
+        while (open_ > 0) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            if (left <= 0)
+                return false;
+            if (::poll(fds_.data(), fds_.size(), static_cast<int>(left)) < 0 && errno != EINTR)
+                return true;
+            for (std::size_t i = 0; i < fds_.size(); ++i)
+                ReadSome(i);
+        }
+        return true;
+    }
+
+private:
+    void ReadSome(std::size_t i)
+    {
+        if (fds_[i].fd < 0 || !(fds_[i].revents & (POLLIN | POLLHUP | POLLERR)))
+            return;
+        char buffer[4096];
+        const ssize_t n = ::read(fds_[i].fd, buffer, sizeof buffer);
+        if (n > 0) {
+            texts_[i]->append(buffer, static_cast<std::size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ::close(fds_[i].fd);
+            fds_[i].fd = -1;
+            --open_;
+        }
+    }
+
+    std::array<pollfd, 2> fds_{{{-1, 0, 0}, {-1, 0, 0}}};
+    std::array<std::string*, 2> texts_;
+    int open_ = 2;
+};
+
+std::array<int, 2> Pipe()
+{
+    std::array<int, 2> ends{};
+    if (::pipe2(ends.data(), O_CLOEXEC) != 0)
+        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    return ends;
+}
+
+}  // namespace
+
 Outcome Run(const std::vector<std::string>& argv, const Environment& environment, std::chrono::milliseconds limit)
 {
-    std::array<int, 2> out{};
-    std::array<int, 2> err{};
-    if (::pipe2(out.data(), O_CLOEXEC) != 0 || ::pipe2(err.data(), O_CLOEXEC) != 0)
-        throw std::runtime_error(std::string("pipe: ") + std::strerror(errno));
+    Outcome outcome;
+    Pipes pipes(outcome.Out, outcome.Err);
+    const auto out = Pipe();
+    pipes.Watch(0, out[0]);
+    const auto err = Pipe();
+    pipes.Watch(1, err[0]);
 
     FileActions actions;
     ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(actions.Get(), out[1], 1);
     ::posix_spawn_file_actions_adddup2(actions.Get(), err[1], 2);
-    Outcome outcome;
     pid_t pid = -1;
     try {
-        pid = Spawn({argv, environment, {}, {}, -1}, actions);
+        pid = Spawn({argv, environment, {}, {}, {}, -1}, actions);
     } catch (...) {
-        for (int fd : {out[0], out[1], err[0], err[1]})
-            ::close(fd);
+        ::close(out[1]);
+        ::close(err[1]);
         throw;
     }
     ::close(out[1]);
     ::close(err[1]);
 
-    const auto deadline = Clock::now() + limit;
-    std::array<pollfd, 2> fds{{{out[0], POLLIN, 0}, {err[0], POLLIN, 0}}};
-    std::array<std::string*, 2> texts{&outcome.Out, &outcome.Err};
-    int open = 2;
-    bool late = false;
-    while (open > 0) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) {
-            late = true;
-            break;
-        }
-        if (::poll(fds.data(), fds.size(), static_cast<int>(left)) < 0 && errno != EINTR)
-            break;
-        for (std::size_t i = 0; i < fds.size(); ++i) {
-            if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                texts[i]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                ::close(fds[i].fd);
-                fds[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (const auto& f : fds)
-        if (f.fd >= 0)
-            ::close(f.fd);
+    const bool late = !pipes.ReadToEnd(Clock::now() + limit);
     if (late)
         ::kill(pid, SIGKILL);
     int wait = 0;
@@ -189,4 +229,4 @@ Outcome Run(const std::vector<std::string>& argv, const Environment& environment
     return outcome;
 }
 
-}  // namespace ostrel::blackbox
+}  // namespace ostrel::testing

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace ostrel::blackbox {
+namespace ostrel::testing {
 
 using Environment = std::vector<std::string>;
 
@@ -19,9 +19,10 @@ Environment EnvironmentWith(const std::vector<std::string>& changes);
 struct Launch {
     std::vector<std::string> Argv;  // argv[0] is looked up on PATH
     Environment Variables;
-    std::filesystem::path Folder;  // empty: the test's own
-    std::filesystem::path Output;  // stdout and stderr go here; empty: nowhere
-    int Descriptor3 = -1;          // handed to the child as its fd 3
+    std::filesystem::path Folder;    // empty: the test's own
+    std::filesystem::path Output;    // stdout goes here; empty: nowhere
+    std::filesystem::path Errors{};  // stderr goes here; empty: where stdout goes
+    int Descriptor3 = -1;            // handed to the child as its fd 3
 };
 
 // A program the test started. One still running when this goes is killed,
@@ -56,4 +57,4 @@ struct Outcome {
 // Runs a short command to its end, killed if it outlasts the limit.
 Outcome Run(const std::vector<std::string>& argv, const Environment& environment, std::chrono::milliseconds limit);
 
-}  // namespace ostrel::blackbox
+}  // namespace ostrel::testing

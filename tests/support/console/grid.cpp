@@ -1,0 +1,15 @@
+#include "grid.h"
+
+#include <QLineEdit>
+
+namespace ostrel::testing {
+
+QStringList Row(const FormControls& controls, int row)
+{
+    QStringList values;
+    for (const auto& column : controls.R)
+        values << column[static_cast<std::size_t>(row)]->text();
+    return values;
+}
+
+}  // namespace ostrel::testing

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+#include "declarations.h"
+#include "form1.h"
+#include "serial_component.h"
+
+namespace ostrel::testing {
+
+// Runs the program's loop pass by pass, with the window's events after each,
+// until done() holds or within passed; returns whether done() held. Between
+// passes, between() gets its turn: to feed the line or to let the far end
+// catch up.
+bool RunPassesUntil(
+    Declarations& state, SerialComponent& serial, Form1& form, const std::function<bool()>& done,
+    std::chrono::milliseconds within, const std::function<void()>& between = [] {});
+
+}  // namespace ostrel::testing

@@ -1,0 +1,70 @@
+#include "node_process.h"
+
+#include <signal.h>
+
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace ostrel::testing {
+
+namespace {
+
+std::string ReadWhole(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> Argv(const std::filesystem::path& program, const std::vector<std::string>& args)
+{
+    std::vector<std::string> argv{program.string()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return argv;
+}
+
+}  // namespace
+
+NodeProcess::NodeProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
+                         const std::vector<std::string>& args)
+    : logPath_(folder / "node.log"), errorPath_(folder / "node.err"),
+      child_(Launch{Argv(program, args), EnvironmentWith({}), folder, logPath_, errorPath_})
+{
+}
+
+std::string NodeProcess::Log() const { return ReadWhole(logPath_); }
+
+std::string NodeProcess::Errors() const { return ReadWhole(errorPath_); }
+
+std::vector<std::string> NodeProcess::LogLines() const
+{
+    std::vector<std::string> lines;
+    std::istringstream log(Log());
+    for (std::string line; std::getline(log, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool NodeProcess::WaitForLine(const std::string& text, std::chrono::milliseconds within) const
+{
+    const auto deadline = std::chrono::steady_clock::now() + within;
+    do {
+        for (const std::string& line : LogLines())
+            if (line.find(text) != std::string::npos)
+                return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (std::chrono::steady_clock::now() < deadline);
+    return false;
+}
+
+std::optional<int> NodeProcess::Wait(std::chrono::milliseconds within) { return child_.WaitForExit(within); }
+
+std::optional<int> NodeProcess::Terminate(std::chrono::milliseconds within)
+{
+    child_.Signal(SIGTERM);
+    return child_.WaitForExit(within);
+}
+
+}  // namespace ostrel::testing

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "child.h"
+
+namespace ostrel::testing {
+
+// The built simulated node as a child process, started in a folder. Its
+// stdout goes to node.log there and its stderr to node.err, rather than to
+// pipes: a node that logs every telegram of a flood would otherwise stall
+// on a full pipe nobody reads while the test drives the console.
+class NodeProcess {
+public:
+    // program: the built ostrel-node.
+    NodeProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
+                const std::vector<std::string>& args);
+
+    bool Running() { return child_.Running(); }
+
+    // Everything the node has printed so far.
+    std::string Log() const;
+    std::string Errors() const;
+    std::vector<std::string> LogLines() const;
+
+    // Waits until a line of the log holds the text; false once the time is up.
+    bool WaitForLine(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(5)) const;
+
+    // Waits for the node to end by itself; its exit status, or nothing if it
+    // is still running when the time is up.
+    std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(5));
+
+    // Asks the node to end with SIGTERM and waits for it.
+    std::optional<int> Terminate(std::chrono::milliseconds within = std::chrono::seconds(5));
+
+private:
+    std::filesystem::path logPath_;
+    std::filesystem::path errorPath_;
+    Child child_;
+};
+
+}  // namespace ostrel::testing

@@ -1,0 +1,45 @@
+#include "temp_folder.h"
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <stdexcept>
+
+namespace ostrel::testing {
+
+TempFolder::TempFolder()
+{
+    std::string pattern = (std::filesystem::temp_directory_path() / "ostrel-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("no temporary folder");
+    path_ = pattern;
+}
+
+TempFolder::~TempFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void TempFolder::Write(const std::string& name, std::string_view content) const
+{
+    std::ofstream file(path_ / name, std::ios::binary);
+    file.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (!file)
+        throw std::runtime_error("cannot write " + (path_ / name).string());
+}
+
+void TempFolder::Link(const std::string& name, const std::filesystem::path& target) const
+{
+    std::filesystem::create_symlink(target, path_ / name);
+}
+
+WorkFolder::WorkFolder() : previous_(std::filesystem::current_path()) { std::filesystem::current_path(Path()); }
+
+WorkFolder::~WorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::current_path(previous_, ignored);
+}
+
+}  // namespace ostrel::testing
