@@ -32,6 +32,22 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
     return ::poll(&waiting, 1, MillisecondsUntil(deadline)) > 0;
 }
 
+// One read or write on the non-blocking master, again when a signal cut
+// into it: the bytes moved, 0 when the line would block.
+template <typename Call>
+Result<std::size_t> Transfer(Call call, const char* failure)
+{
+    while (true) {
+        const ssize_t n = call();
+        if (n >= 0)
+            return static_cast<std::size_t>(n);
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return std::size_t{0};
+        if (errno != EINTR)
+            return Errno(failure);
+    }
+}
+
 // Children the tests start must not hold the line open behind their back.
 void CloseOnExec(int fd) { ::fcntl(fd, F_SETFD, ::fcntl(fd, F_GETFD) | FD_CLOEXEC); }
 
@@ -107,28 +123,12 @@ Result<> Pty::Publish(const std::filesystem::path& path)
 
 Result<std::size_t> Pty::Write(std::span<const std::uint8_t> bytes) const
 {
-    while (true) {
-        const ssize_t n = ::write(master_, bytes.data(), bytes.size());
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return std::size_t{0};
-        if (errno != EINTR)
-            return Errno("cannot write to the port");
-    }
+    return Transfer([&] { return ::write(master_, bytes.data(), bytes.size()); }, "cannot write to the port");
 }
 
 Result<std::size_t> Pty::Read(std::span<std::uint8_t> into) const
 {
-    while (true) {
-        const ssize_t n = ::read(master_, into.data(), into.size());
-        if (n >= 0)
-            return static_cast<std::size_t>(n);
-        if (errno == EAGAIN || errno == EWOULDBLOCK)
-            return std::size_t{0};
-        if (errno != EINTR)
-            return Errno("cannot read from the port");
-    }
+    return Transfer([&] { return ::read(master_, into.data(), into.size()); }, "cannot read from the port");
 }
 
 bool Pty::WriteAll(std::string_view bytes, std::chrono::milliseconds within) const
