@@ -19,6 +19,20 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Whether fd has something to read before the deadline.
+bool Readable(int fd, Clock::time_point deadline)
+{
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(left));
+        if (ready >= 0 || errno != EINTR)
+            return ready > 0;
+    }
+}
+
 // Xvfb writes the display number it chose, and a newline, once it accepts
 // clients.
 std::string ReadDisplayNumber(int fd, std::chrono::milliseconds limit)
@@ -26,14 +40,7 @@ std::string ReadDisplayNumber(int fd, std::chrono::milliseconds limit)
     const auto deadline = Clock::now() + limit;
     std::string text;
     while (text.find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0)
-            return {};
-        pollfd p{fd, POLLIN, 0};
-        const int ready = ::poll(&p, 1, static_cast<int>(left));
-        if (ready < 0 && errno == EINTR)
-            continue;
-        if (ready <= 0)
+        if (!Readable(fd, deadline))
             return {};
         char buffer[64];
         const ssize_t n = ::read(fd, buffer, sizeof buffer);

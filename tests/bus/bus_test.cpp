@@ -61,6 +61,14 @@ struct Pass {
     QString TelegramView;             // the service panel's table after the pass
 };
 
+// What passes took in, run step by step until count frames were framed.
+struct Steps {
+    std::vector<std::string> Framed;
+    std::vector<std::uint32_t> Shown;  // the sequence numbers, in the order shown
+    bool AllChecksumsOk = true;
+    int PassesShowingCut = 0;  // passes after which the service panel showed a cut telegram
+};
+
 class Bus : public ::testing::Test {
 protected:
     ~Bus() override
@@ -133,6 +141,24 @@ protected:
         }
         Idle();
         return pass;
+    }
+
+    // Steps until count frames were framed or the deadline passed.
+    Steps StepUntilFramed(std::size_t count, const QRegularExpression& cut)
+    {
+        Steps steps;
+        const auto deadline = Clock::now() + Deadline;
+        while (steps.Framed.size() < count && Clock::now() < deadline) {
+            const Pass pass = Step();
+            steps.Framed.insert(steps.Framed.end(), pass.Framed.begin(), pass.Framed.end());
+            for (const Telegram& t : pass.Shown) {
+                steps.Shown.push_back(Sequence(t));
+                steps.AllChecksumsOk = steps.AllChecksumsOk && t.ChecksumOk;
+            }
+            if (cut.match(pass.TelegramView).hasMatch())
+                ++steps.PassesShowingCut;
+        }
+        return steps;
     }
 
     QStringList Row(int row) const { return testing::Row(form->Controls(), row); }
@@ -321,18 +347,25 @@ std::vector<std::string> Frames(const std::vector<std::uint8_t>& line)
     return frames;
 }
 
+// The sequence numbers of the frames that are good telegrams for this station.
+std::vector<std::uint32_t> GoodSequences(const std::vector<std::string>& frames)
+{
+    std::vector<std::uint32_t> sequences;
+    for (const std::string& f : frames) {
+        wire::Bytes t{wire::StartByte};
+        std::copy(f.begin(), f.end(), t.begin() + 1);
+        if (t[1] == 1 && wire::ChecksumHolds(t))
+            sequences.push_back(node::FloodSequence(t));
+    }
+    return sequences;
+}
+
 TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
 {
     constexpr std::uint32_t Count = 2000;
     constexpr std::uint32_t Seed = 7;
     const std::vector<std::string> frames = Frames(StrayLine(Count, Seed));
-    std::vector<std::uint32_t> expected;
-    for (const std::string& f : frames) {
-        wire::Bytes t{wire::StartByte};
-        std::copy(f.begin(), f.end(), t.begin() + 1);
-        if (t[1] == 1 && wire::ChecksumHolds(t))
-            expected.push_back(node::FloodSequence(t));
-    }
+    const std::vector<std::uint32_t> expected = GoodSequences(frames);
     ASSERT_LT(expected.size(), Count) << "seed " << Seed << " places no stray start byte";
     ASSERT_GT(expected.size(), Count * 3 / 4) << "seed " << Seed << " hits too many telegrams to show recovery";
 
@@ -346,28 +379,14 @@ TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
     const QRegularExpression cut(
         QStringLiteral("^\\d+->85-1-4-%1-\\d+-\\d+-\\d+-\\d+-False-False-True-$").arg(FloodCmd),
         QRegularExpression::MultilineOption);
-    std::vector<std::string> framed;
-    std::vector<std::uint32_t> got;
-    bool allChecksumsOk = true;
-    int passesShowingCut = 0;
-    const auto deadline = Clock::now() + Deadline;
-    while (framed.size() < frames.size() && Clock::now() < deadline) {
-        const Pass pass = Step();
-        framed.insert(framed.end(), pass.Framed.begin(), pass.Framed.end());
-        for (const Telegram& t : pass.Shown) {
-            got.push_back(Sequence(t));
-            allChecksumsOk = allChecksumsOk && t.ChecksumOk;
-        }
-        if (cut.match(pass.TelegramView).hasMatch())
-            ++passesShowingCut;
-    }
+    const Steps steps = StepUntilFramed(frames.size(), cut);
 
-    ASSERT_EQ(framed.size(), frames.size()) << "framed too few before the deadline";
+    ASSERT_EQ(steps.Framed.size(), frames.size()) << "framed too few before the deadline";
     for (std::size_t i = 0; i < frames.size(); ++i)
-        ASSERT_EQ(framed[i], frames[i]) << "frame " << i;
-    EXPECT_TRUE(got == expected) << FirstDifference(got, expected);
-    EXPECT_TRUE(allChecksumsOk);
-    EXPECT_GT(passesShowingCut, 0) << "the service panel never showed a cut telegram";
+        ASSERT_EQ(steps.Framed[i], frames[i]) << "frame " << i;
+    EXPECT_TRUE(steps.Shown == expected) << FirstDifference(steps.Shown, expected);
+    EXPECT_TRUE(steps.AllChecksumsOk);
+    EXPECT_GT(steps.PassesShowingCut, 0) << "the service panel never showed a cut telegram";
 }
 
 TEST_F(Bus, UnpluggedNodeClosesThePortAndTheLoopGoesOn)

@@ -196,6 +196,27 @@ void PrintTo(const Flood& c, std::ostream* os) { *os << c.Name; }
 
 class NodeProcessFlood : public ::testing::TestWithParam<Flood> { };
 
+struct FloodSeen {
+    std::vector<std::uint32_t> Sequences;  // of the good telegrams, in the order they came
+    bool AllFromTheNode = true;            // every good one 4 -> 1, command 20
+};
+
+// Reads the port until count good telegrams came or ten seconds passed.
+FloodSeen ReadFlood(Port& port, Framer& framer, std::size_t count)
+{
+    FloodSeen seen;
+    const auto deadline = Clock::now() + 10s;
+    while (seen.Sequences.size() < count && Clock::now() < deadline) {
+        for (const auto& f : framer.Feed(port.Read(4096, Clock::now() + 20ms))) {
+            if (!f.Good)
+                continue;
+            seen.AllFromTheNode = seen.AllFromTheNode && f.Bytes[1] == 1 && f.Bytes[2] == 4 && f.Bytes[3] == 20;
+            seen.Sequences.push_back(FloodSequence(f.Bytes));
+        }
+    }
+    return seen;
+}
+
 // As fast as the pseudo-terminal takes it, through a noisy line: not one
 // telegram may be lost, doubled or reordered.
 TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
@@ -215,18 +236,9 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
     Port port(link);
     ASSERT_TRUE(port.IsOpen());
     Framer framer;
-    std::vector<std::uint32_t> seen;
-    const auto deadline = Clock::now() + 10s;
-    while (seen.size() < Count && Clock::now() < deadline) {
-        for (const auto& f : framer.Feed(port.Read(4096, Clock::now() + 20ms))) {
-            if (!f.Good)
-                continue;
-            ASSERT_EQ(f.Bytes[1], 1);
-            ASSERT_EQ(f.Bytes[2], 4);
-            ASSERT_EQ(f.Bytes[3], 20);
-            seen.push_back(FloodSequence(f.Bytes));
-        }
-    }
+    const FloodSeen flood = ReadFlood(port, framer, Count);
+    ASSERT_TRUE(flood.AllFromTheNode);
+    const std::vector<std::uint32_t>& seen = flood.Sequences;
     ASSERT_EQ(seen.size(), Count);
     for (std::uint32_t i = 0; i < Count; ++i)
         ASSERT_EQ(seen[i], i);

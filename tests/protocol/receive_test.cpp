@@ -141,6 +141,20 @@ TEST_F(Framing, ReadsNothingWhilePortClosedDuringThePump)
     EXPECT_TRUE(UntreatedSlots(state).empty());
 }
 
+// The burst's numbers of the records waiting to be shown, which are then
+// marked shown.
+void TakeBurstRecords(Declarations& state, std::vector<int>& seen)
+{
+    for (auto& record : state.Telegrams) {
+        if (record.Treated)
+            continue;
+        EXPECT_TRUE(record.ChecksumOk);
+        EXPECT_EQ(record.Db1, 0x55);
+        seen.push_back(record.Db2 << 8 | record.Db3);
+        record.Treated = true;
+    }
+}
+
 // A burst far larger than the ring, noise between telegrams, arriving in
 // one read and handled pass by pass as the loop does.
 TEST(FramingBurst, EveryTelegramIsFramedOnceInOrderNoneMixed)
@@ -161,14 +175,7 @@ TEST(FramingBurst, EveryTelegramIsFramedOnceInOrderNoneMixed)
     for (int pass = 0; pass < 10 * Count && (!serial.Pending.empty() || state.RxAvail >= 9); ++pass) {
         ReceiveBytes(state, serial, [] {});
         DecodeTelegrams(state);
-        for (auto& record : state.Telegrams) {
-            if (record.Treated)
-                continue;
-            EXPECT_TRUE(record.ChecksumOk);
-            EXPECT_EQ(record.Db1, 0x55);
-            seen.push_back(record.Db2 << 8 | record.Db3);
-            record.Treated = true;
-        }
+        TakeBurstRecords(state, seen);
     }
     ASSERT_EQ(seen.size(), static_cast<std::size_t>(Count));
     for (int i = 0; i < Count; ++i)

@@ -44,7 +44,7 @@ public:
     SerialStatus SetPortOpen(bool o) override { return Record(FakeSerial::SetPortOpen(o), std::to_string(o)); }
 
 private:
-    SerialStatus Record(SerialStatus status, const std::string& value)
+    SerialStatus Record(const SerialStatus& status, const std::string& value)
     {
         Written.push_back(Calls.back() + "=" + value);
         return Calls.back() == FailAt ? Failure : status;
