@@ -121,7 +121,7 @@ TEST_F(StartUpOrder, MissingFileEndsWithAnErrorAndNoWindowOrPort)
     ASSERT_EQ(boxes.Errors.size(), 1);
     EXPECT_TRUE(boxes.Errors[0].contains("ostrel.INT"));
     EXPECT_EQ(ends, std::vector<int>{1});
-    EXPECT_TRUE(serial.Calls.empty());
+    EXPECT_TRUE(serial.PropertyWrites.empty());
 }
 
 // The reason behind a start-up box is its detailed text and, the same, a

@@ -27,7 +27,7 @@ using testing::LineSettings;
 using testing::PtyPort;
 using testing::StateFor;
 
-// Records every value written and fails the one property named in failAt.
+// Records every value written and fails the one property named in FailAt.
 class ScriptedSerial : public FakeSerial {
 public:
     std::vector<std::string> Written;
@@ -46,8 +46,8 @@ public:
 private:
     SerialStatus Record(const SerialStatus& status, const std::string& value)
     {
-        Written.push_back(Calls.back() + "=" + value);
-        return Calls.back() == FailAt ? Failure : status;
+        Written.push_back(PropertyWrites.back() + "=" + value);
+        return PropertyWrites.back() == FailAt ? Failure : status;
     }
 };
 

@@ -13,9 +13,9 @@ namespace ostrel::testing {
 // against real pseudo-terminals.
 class FakeSerial : public SerialComponent {
 public:
-    std::string Pending;  // bytes "received", waiting to be read
-    std::vector<std::string> Writes;
-    std::vector<std::string> Calls;  // property writes, in order
+    std::string Pending;                      // bytes "received", waiting to be read
+    std::vector<std::string> Writes;          // the bytes of each SetOutput
+    std::vector<std::string> PropertyWrites;  // the names of the properties set, in order
     std::int16_t Port = 0;
     int InputLen = 0;
     bool Open = true;
@@ -23,45 +23,45 @@ public:
 
     SerialStatus SetCommPort(std::int16_t p) override
     {
-        Calls.push_back("CommPort");
+        PropertyWrites.push_back("CommPort");
         Port = p;
         return {};
     }
     std::int16_t CommPort() const override { return Port; }
     SerialStatus SetSettings(std::string_view) override
     {
-        Calls.push_back("Settings");
+        PropertyWrites.push_back("Settings");
         return {};
     }
     SerialStatus SetHandshaking(int) override
     {
-        Calls.push_back("Handshaking");
+        PropertyWrites.push_back("Handshaking");
         return {};
     }
     SerialStatus SetInputLen(int n) override
     {
-        Calls.push_back("InputLen");
+        PropertyWrites.push_back("InputLen");
         InputLen = n;
         return {};
     }
     SerialStatus SetRThreshold(int) override
     {
-        Calls.push_back("RThreshold");
+        PropertyWrites.push_back("RThreshold");
         return {};
     }
     SerialStatus SetDTREnable(bool) override
     {
-        Calls.push_back("DTREnable");
+        PropertyWrites.push_back("DTREnable");
         return {};
     }
     SerialStatus SetRTSEnable(bool) override
     {
-        Calls.push_back("RTSEnable");
+        PropertyWrites.push_back("RTSEnable");
         return {};
     }
     SerialStatus SetPortOpen(bool o) override
     {
-        Calls.push_back("PortOpen");
+        PropertyWrites.push_back("PortOpen");
         Open = o;
         return {};
     }
