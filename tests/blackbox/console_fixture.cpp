@@ -3,7 +3,6 @@
 #include <signal.h>
 
 #include <cstdio>
-#include <fstream>
 #include <sstream>
 #include <thread>
 
@@ -12,14 +11,6 @@ namespace ostrel::blackbox {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string Read(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::string LastLines(const std::string& text, std::size_t count)
 {
@@ -46,7 +37,7 @@ Control RequestRow(int row) { return {"RE", 2880, 3240 + 360 * row, 600, 285}; }
 std::vector<std::string> NodeLog::Telegrams(const std::string& direction) const
 {
     std::vector<std::string> telegrams;
-    std::istringstream lines(Read(file_));
+    std::istringstream lines(testing::FileText(file_));
     for (std::string line; std::getline(lines, line);) {
         std::istringstream fields(line);
         std::string time;
@@ -85,7 +76,7 @@ std::vector<std::string> NodeLog::WaitForCount(const std::string& direction, std
     }
 }
 
-std::string NodeLog::Text() const { return Read(file_); }
+std::string NodeLog::Text() const { return testing::FileText(file_); }
 
 ConsoleOnX::ConsoleOnX() : nodeLog(folder.Path() / "node.log") { }
 
@@ -106,7 +97,8 @@ void ConsoleOnX::TearDown()
         node->Terminate();
     if (HasFailure()) {
         for (const char* log : {"node.log", "node.err", "console.log", "xvfb.log"})
-            std::printf("---- %s (last lines) ----\n%s\n", log, LastLines(Read(folder.Path() / log), 30).c_str());
+            std::printf("---- %s (last lines) ----\n%s\n", log,
+                        LastLines(testing::FileText(folder.Path() / log), 30).c_str());
     }
     console.reset();
     node.reset();

@@ -3,7 +3,6 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "console_fixture.h"
@@ -11,13 +10,7 @@
 namespace ostrel::blackbox {
 namespace {
 
-std::string FileText(const std::filesystem::path& file)
-{
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing::FileText;
 
 // tools/demo.sh as `make run` starts it, in a folder of the test's own.
 class Demo : public ConsoleOnX {

@@ -1,5 +1,7 @@
 #include "desktop.h"
 
+#include "temp_folder.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -7,7 +9,6 @@
 
 #include <array>
 #include <cerrno>
-#include <fstream>
 #include <map>
 #include <sstream>
 #include <stdexcept>
@@ -53,10 +54,7 @@ std::string ReadDisplayNumber(int fd, std::chrono::milliseconds limit)
 
 std::string Tail(const std::filesystem::path& file)
 {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    const std::string all = text.str();
+    const std::string all = testing::FileText(file);
     return all.size() > 2000 ? all.substr(all.size() - 2000) : all;
 }
 

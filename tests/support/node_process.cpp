@@ -1,22 +1,15 @@
 #include "node_process.h"
 
+#include "temp_folder.h"
+
 #include <signal.h>
 
-#include <fstream>
 #include <sstream>
 #include <thread>
 
 namespace ostrel::testing {
 
 namespace {
-
-std::string ReadWhole(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> Argv(const std::filesystem::path& program, const std::vector<std::string>& args)
 {
@@ -34,9 +27,9 @@ NodeProcess::NodeProcess(const std::filesystem::path& program, const std::filesy
 {
 }
 
-std::string NodeProcess::Log() const { return ReadWhole(logPath_); }
+std::string NodeProcess::Log() const { return FileText(logPath_); }
 
-std::string NodeProcess::Errors() const { return ReadWhole(errorPath_); }
+std::string NodeProcess::Errors() const { return FileText(errorPath_); }
 
 std::vector<std::string> NodeProcess::LogLines() const
 {

@@ -6,6 +6,9 @@
 
 namespace ostrel::testing {
 
+// The whole of a file as it is now; empty if there is none.
+std::string FileText(const std::filesystem::path& file);
+
 // A fresh folder under the temporary directory, removed with all in it.
 class TempFolder {
 public:
