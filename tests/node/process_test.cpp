@@ -5,10 +5,7 @@
 
 #include <ostream>
 
-#include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "console_port.h"
 #include "framer.h"
 #include "node_process.h"
 #include "report.h"
@@ -31,62 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
+using testing::ConsolePort;
 using testing::NodeProcess;
 using testing::TempFolder;
-
-int MillisLeft(Clock::time_point deadline)
-{
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-class Port {
-public:
-    explicit Port(const fs::path& link) : fd_(open(link.c_str(), O_RDWR | O_NOCTTY))
-    {
-        termios raw{};
-        if (fd_ >= 0 && tcgetattr(fd_, &raw) == 0) {
-            cfmakeraw(&raw);
-            tcsetattr(fd_, TCSANOW, &raw);
-        }
-    }
-    ~Port() { Close(); }
-
-    void Close()
-    {
-        if (fd_ >= 0)
-            close(fd_);
-        fd_ = -1;
-    }
-    bool IsOpen() const { return fd_ >= 0; }
-
-    bool Write(const wire::Bytes& t) { return write(fd_, t.data(), t.size()) == static_cast<ssize_t>(t.size()); }
-
-    // Up to n bytes; fewer if the deadline passed or the line hung up.
-    std::vector<std::uint8_t> Read(std::size_t n, Clock::time_point deadline)
-    {
-        std::vector<std::uint8_t> got;
-        while (got.size() < n) {
-            pollfd fd{fd_, POLLIN, 0};
-            if (poll(&fd, 1, MillisLeft(deadline)) <= 0)
-                break;
-            std::uint8_t buf[4096];
-            const auto r = read(fd_, buf, std::min(sizeof buf, n - got.size()));
-            if (r <= 0) {
-                hungUp_ = true;
-                break;
-            }
-            got.insert(got.end(), buf, buf + r);
-        }
-        return got;
-    }
-
-    bool HungUp() const { return hungUp_; }
-
-private:
-    int fd_;
-    bool hungUp_ = false;
-};
 
 wire::Bytes Telegram(const std::vector<std::uint8_t>& bytes)
 {
@@ -118,7 +63,7 @@ TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
     const auto rowWrite = wire::MakeTelegram(4, 1, 0x90, {1, 2, 3, 4});
     const auto rowAnswer = wire::MakeTelegram(1, 4, 0x10, {1, 2, 3, 4});
     {
-        Port port(link);
+        ConsolePort port(link);
         ASSERT_TRUE(port.IsOpen());
         ASSERT_TRUE(port.Write(rowWrite));
         EXPECT_EQ(Telegram(port.Read(9, Clock::now() + 3s)), rowAnswer);
@@ -132,7 +77,7 @@ TEST(NodeProcess, ServesThroughTheLinkAcrossReopensAndEndsCleanlyOnSigterm)
     const auto foreign = wire::MakeTelegram(9, 1, 0x90, {7, 7, 7, 7});
     const auto rowRequest = wire::MakeTelegram(4, 1, 0x10, {});
     {
-        Port port(link);
+        ConsolePort port(link);
         ASSERT_TRUE(port.IsOpen());
         ASSERT_TRUE(port.Write(broken));
         ASSERT_TRUE(port.Write(foreign));
@@ -202,7 +147,7 @@ struct FloodSeen {
 };
 
 // Reads the port until count good telegrams came or ten seconds passed.
-FloodSeen ReadFlood(Port& port, Framer& framer, std::size_t count)
+FloodSeen ReadFlood(ConsolePort& port, Framer& framer, std::size_t count)
 {
     FloodSeen seen;
     const auto deadline = Clock::now() + 10s;
@@ -233,7 +178,7 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
     // Let the pseudo-terminal fill up first, so the node meets a full port
     // and writes that only take part of what it offers.
     std::this_thread::sleep_for(300ms);
-    Port port(link);
+    ConsolePort port(link);
     ASSERT_TRUE(port.IsOpen());
     Framer framer;
     const FloodSeen flood = ReadFlood(port, framer, Count);
@@ -265,7 +210,7 @@ TEST(NodeProcess, UnplugHangsUpThePortAndRemovesTheLink)
     const auto link = dir.Path() / "COM1";
     NodeProcess node(OSTREL_NODE_PATH, dir.Path(), {"--link", link.string(), "--unplug-after", "0.5"});
     ASSERT_TRUE(node.WaitForLine("ostrel-node: node 4 on ")) << node.Errors();
-    Port port(link);
+    ConsolePort port(link);
     ASSERT_TRUE(port.IsOpen());
 
     ASSERT_TRUE(node.WaitForLine("ostrel-node: unplugged"));

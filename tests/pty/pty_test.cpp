@@ -1,13 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "console_port.h"
 #include "pty.h"
 #include "pty_port.h"
 #include "temp_folder.h"
@@ -17,63 +15,31 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using testing::ConsolePort;
 using testing::FileText;
 using testing::OpenPty;
 using testing::TempFolder;
 
-// The console's side of the line: the slave, opened through the link.
-class ConsoleEnd {
-public:
-    explicit ConsoleEnd(const fs::path& link) : fd_(::open(link.c_str(), O_RDWR | O_NOCTTY)) { }
-    ~ConsoleEnd()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    ConsoleEnd(const ConsoleEnd&) = delete;
-    ConsoleEnd& operator=(const ConsoleEnd&) = delete;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
 
-    bool IsOpen() const { return fd_ >= 0; }
-    bool Write(const std::string& bytes) const
-    {
-        return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    }
-    // What one read gives once something came: the bytes, or "" at a hang-up.
-    std::string ReadOnce() const
-    {
-        pollfd waiting{fd_, POLLIN, 0};
-        if (::poll(&waiting, 1, 3000) <= 0)
-            return "nothing within 3 s";
-        char buffer[256];
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : "";
-    }
-
-private:
-    int fd_;
-};
+Bytes Of(const std::string& text) { return {text.begin(), text.end()}; }
 
 TEST(Pty, CarriesEveryByteValueBothWaysThroughItsLink)
 {
     const TempFolder folder;
     Pty pty = OpenPty();
     ASSERT_TRUE(pty.Publish(folder.Path() / "COM1"));
-    ConsoleEnd console(folder.Path() / "COM1");
+    ConsolePort console(folder.Path() / "COM1");
     ASSERT_TRUE(console.IsOpen());
 
     std::string all;
     for (int value = 0; value < 256; ++value)
         all += static_cast<char>(value);
     ASSERT_TRUE(pty.WriteAll(all, 3s));
-    std::string got;
-    while (got.size() < all.size()) {
-        const std::string part = console.ReadOnce();
-        ASSERT_FALSE(part.empty() || part == "nothing within 3 s") << "after " << got.size() << " bytes";
-        got += part;
-    }
-    EXPECT_EQ(got, all) << "the line is raw";
+    EXPECT_EQ(console.Read(all.size(), Clock::now() + 3s), Of(all)) << "the line is raw";
 
-    ASSERT_TRUE(console.Write(all));
+    ASSERT_TRUE(console.Write(Of(all)));
     EXPECT_EQ(pty.ReadFor(all.size(), 3s), all);
     EXPECT_EQ(pty.ReadFor(1, 50ms), "") << "nothing more came";
 }
@@ -84,13 +50,14 @@ TEST(Pty, AConsoleMayCloseAndReopenThePort)
     Pty pty = OpenPty();
     ASSERT_TRUE(pty.Publish(folder.Path() / "COM1"));
     for (const char* bytes : {"first", "second"}) {
-        ConsoleEnd console(folder.Path() / "COM1");
-        ASSERT_TRUE(console.Write(bytes));
+        const ConsolePort console(folder.Path() / "COM1");
+        ASSERT_TRUE(console.Write(Of(bytes)));
         EXPECT_EQ(pty.ReadFor(std::string(bytes).size(), 3s), bytes);
     }
     ASSERT_TRUE(pty.WriteAll("after", 3s));
-    const ConsoleEnd console(folder.Path() / "COM1");
-    EXPECT_EQ(console.ReadOnce(), "after") << "bytes written while no console had the port wait for the next";
+    ConsolePort console(folder.Path() / "COM1");
+    EXPECT_EQ(console.Read(5, Clock::now() + 3s), Of("after"))
+        << "bytes written while no console had the port wait for the next";
 }
 
 TEST(Pty, HangUpIsTheDevicePulled)
@@ -98,9 +65,10 @@ TEST(Pty, HangUpIsTheDevicePulled)
     const TempFolder folder;
     Pty pty = OpenPty();
     ASSERT_TRUE(pty.Publish(folder.Path() / "COM1"));
-    const ConsoleEnd console(folder.Path() / "COM1");
+    ConsolePort console(folder.Path() / "COM1");
     pty.HangUp();
-    EXPECT_EQ(console.ReadOnce(), "") << "the console reads a hang-up";
+    EXPECT_TRUE(console.Read(1, Clock::now() + 3s).empty());
+    EXPECT_TRUE(console.HungUp()) << "the console reads a hang-up";
 }
 
 TEST(Pty, PublishReplacesAStaleLinkAndLeavesAnythingElse)
