@@ -6,7 +6,8 @@ set -euo pipefail
 
 # xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
 # xauth: xvfb-run, which the console suggests when it finds no display;
-# locales: the number formats below.
+# locales: the number formats below; gcc-avr, avr-libc, binutils-avr: the
+# node firmware; simavr and its libraries, libelf-dev: ostrel-avrbus.
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
@@ -14,6 +15,8 @@ packages=(
   fonts-liberation
   xvfb xauth xdotool imagemagick
   locales
+  gcc-avr avr-libc binutils-avr
+  simavr libsimavr-dev libsimavrparts1 libelf-dev
 )
 # "+1" is tested under each of these number formats as well.
 locales=(de_DE sv_SE fa_IR)

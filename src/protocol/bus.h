@@ -73,4 +73,11 @@ static inline OSTREL_BUS_CONSTEXPR uint8_t TelegramChecksum(const uint8_t* teleg
 
 #undef OSTREL_BUS_CONSTEXPR
 
+/* Names one of the constants above in a C header that C++ reads as well. */
+#ifdef __cplusplus
+#define OSTREL_WIRE(name) ::ostrel::wire::name
+#else
+#define OSTREL_WIRE(name) name
+#endif
+
 #endif

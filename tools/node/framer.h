@@ -1,10 +1,10 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
 
+#include "node_framer.h"
 #include "telegram.h"
 
 namespace ostrel::node {
@@ -21,22 +21,17 @@ struct FramerCounts {
     std::uint64_t Noise = 0;  // bytes skipped while hunting for a start byte
 };
 
-// Cuts a byte stream into telegrams. The bus has no length field and no
-// escaping, so a telegram is only ever "0x55 and the eight bytes after it".
-// A window with a wrong checksum may have started on a 0x55 inside some
-// other telegram, so only its start byte is dropped and the hunt goes on
-// within the bytes already taken; the real start may be among them.
+// Cuts a byte stream into telegrams by the firmware's own rules
+// (node_framer.h), and counts what it found.
 class Framer {
 public:
+    Framer() { NodeFramerInit(&framer_); }
+
     std::vector<Frame> Feed(std::span<const std::uint8_t> bytes);
     const FramerCounts& Counts() const { return counts_; }
 
 private:
-    void Take(std::uint8_t byte, std::vector<Frame>& out);
-    void Resync();
-
-    wire::Bytes window_{};
-    std::size_t filled_ = 0;
+    NodeFramer framer_;
     FramerCounts counts_;
 };
 

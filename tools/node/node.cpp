@@ -4,84 +4,45 @@
 
 namespace ostrel::node {
 
-namespace {
-
-Values DataOf(const wire::Bytes& t) { return {t[4], t[5], t[6], t[7]}; }
-
-bool InRange(std::uint8_t command, std::uint8_t first, int count)
-{
-    return command >= first && command < first + count;
-}
-
-}  // namespace
-
 Values ScanValues(int row, std::uint32_t round)
 {
     Values v{};
-    for (int j = 0; j < 4; ++j)
-        v[j] = static_cast<std::uint8_t>(row + round * static_cast<std::uint32_t>(j + 1));
+    NodeScanValues(static_cast<std::uint8_t>(row), round, v.data());
     return v;
+}
+
+NodeState Node::State() const
+{
+    NodeState s;
+    for (std::size_t r = 0; r < s.Rows.size(); ++r)
+        std::copy(std::begin(core_.Rows[r]), std::end(core_.Rows[r]), s.Rows[r].begin());
+    s.Automatic = core_.Automatic != 0;
+    s.Running = core_.Running != 0;
+    s.Direction = static_cast<Motion>(core_.Direction);
+    s.Scanning = core_.Scanning != 0;
+    s.ScanTo = core_.ScanTo;
+    return s;
 }
 
 std::vector<wire::Bytes> Node::Handle(const wire::Bytes& telegram)
 {
-    const std::uint8_t from = telegram[2];
-    const std::uint8_t command = telegram[3];
-
-    if (InRange(command, wire::CmdRowRequest, wire::WritableRows))
-        return {Answer(from, command, state_.Rows[command - wire::CmdRowRequest])};
-
-    if (InRange(command, wire::CmdRowWrite, wire::WritableRows)) {
-        const int row = command - wire::CmdRowWrite;
-        state_.Rows[row] = DataOf(telegram);
-        return {Answer(from, static_cast<std::uint8_t>(wire::CmdRowRequest + row), state_.Rows[row])};
-    }
-
-    if (SetState(command, from))
-        return {Answer(from, command, StateBytes())};
-
-    return {Answer(from, command, DataOf(telegram))};
-}
-
-bool Node::SetState(std::uint8_t command, std::uint8_t from)
-{
-    switch (command) {
-    case wire::CmdAuto: state_.Automatic = true; return true;
-    case wire::CmdManual: state_.Automatic = false; return true;
-    case wire::CmdStart: state_.Running = true; return true;
-    case wire::CmdStop: state_.Running = false; return true;
-    case wire::CmdLeft: state_.Direction = Motion::Left; return true;
-    case wire::CmdRight: state_.Direction = Motion::Right; return true;
-    case wire::CmdScanOn:
-        state_.Scanning = true;
-        state_.ScanTo = from;
-        return true;
-    case wire::CmdScanOff: state_.Scanning = false; return true;
-    default: return false;
-    }
-}
-
-Values Node::StateBytes() const
-{
-    return {static_cast<std::uint8_t>(state_.Automatic), static_cast<std::uint8_t>(state_.Running),
-            static_cast<std::uint8_t>(state_.Direction), static_cast<std::uint8_t>(state_.Scanning)};
+    wire::Bytes answer{};
+    NodeCoreHandle(&core_, telegram.data(), answer.data());
+    return {answer};
 }
 
 wire::Bytes Node::NextScan()
 {
-    const int row = FirstScanRow + scanIndex_;
-    state_.Rows[row] = ScanValues(row, scanRound_);
-    const auto t = Answer(state_.ScanTo, static_cast<std::uint8_t>(wire::CmdScanRow + scanIndex_), state_.Rows[row]);
-    if (++scanIndex_ == wire::GridRows - FirstScanRow) {
-        scanIndex_ = 0;
-        ++scanRound_;
-    }
+    wire::Bytes t{};
+    NodeCoreNextScan(&core_, t.data());
     return t;
 }
 
-wire::Bytes Node::Answer(std::uint8_t to, std::uint8_t command, Values data) const
+Values Node::StateBytes() const
 {
-    return wire::MakeTelegram(to, address_, command, data);
+    Values v{};
+    NodeCoreStateBytes(&core_, v.data());
+    return v;
 }
 
 Station::Station(std::span<const std::uint8_t> addresses)

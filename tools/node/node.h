@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "bus.h"
+#include "node_core.h"
 #include "telegram.h"
 
 namespace ostrel::node {
@@ -13,9 +14,9 @@ namespace ostrel::node {
 using Values = std::array<std::uint8_t, 4>;
 
 // Rows 4 to 15 are the ones a scan fills.
-inline constexpr int FirstScanRow = wire::CmdScanRow - wire::CmdRowRequest;
+inline constexpr int FirstScanRow = NodeFirstScanRow;
 
-enum class Motion : std::uint8_t { None = 0, Left = 1, Right = 2 };
+enum class Motion : std::uint8_t { None = NodeMotionNone, Left = NodeMotionLeft, Right = NodeMotionRight };
 
 struct NodeState {
     std::array<Values, wire::GridRows> Rows{};
@@ -26,14 +27,14 @@ struct NodeState {
     std::uint8_t ScanTo = 0;  // who switched scanning on gets the scan telegrams
 };
 
-// The behaviour of one bus node, free of any port, so the firmware and the
-// fuzzers can hold it against the same rules.
+// The behaviour of one bus node, the firmware's own rules (node_core.h) in
+// C++ dress for the host simulator.
 class Node {
 public:
-    explicit Node(std::uint8_t address) : address_(address) { }
+    explicit Node(std::uint8_t address) { NodeCoreInit(&core_, address); }
 
-    std::uint8_t Address() const { return address_; }
-    const NodeState& State() const { return state_; }
+    std::uint8_t Address() const { return core_.Address; }
+    NodeState State() const;
 
     // The answers to a good telegram addressed to this node.
     std::vector<wire::Bytes> Handle(const wire::Bytes& telegram);
@@ -47,13 +48,7 @@ public:
     Values StateBytes() const;
 
 private:
-    wire::Bytes Answer(std::uint8_t to, std::uint8_t command, Values data) const;
-    bool SetState(std::uint8_t command, std::uint8_t from);
-
-    std::uint8_t address_;
-    NodeState state_;
-    int scanIndex_ = 0;
-    std::uint32_t scanRound_ = 0;
+    NodeCore core_;
 };
 
 // The nodes one program acts as, each with its own state.
