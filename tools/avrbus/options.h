@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ostrel::avrbus {
+
+// Defaults for the firmware this build made, so that a plain
+// `ostrel-avrbus` runs it.
+struct Built {
+    std::string Firmware;
+    std::string Mcu;
+    std::uint32_t Clock = 0;
+    std::uint32_t Baud = 0;
+};
+
+struct Options {
+    std::string Firmware;
+    std::string Mcu;
+    std::uint32_t Clock = 0;
+    std::uint32_t Baud = 0;
+    std::string Link = "./COM1";
+    std::vector<std::uint8_t> Addresses{4};
+    std::optional<double> Seconds;
+    bool Quiet = false;
+    bool Help = false;
+};
+
+struct ParsedOptions {
+    Options Parsed;
+    std::string Error;  // empty when the arguments were good
+};
+
+// The arguments after the program name.
+ParsedOptions ParseOptions(std::span<const std::string_view> args, const Built& built);
+
+std::string HelpText(const Built& built);
+
+}  // namespace ostrel::avrbus
