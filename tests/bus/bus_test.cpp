@@ -13,9 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include <QPushButton>
 #include <QRegularExpression>
 
+#include "console_start.h"
 #include "decode.h"
 #include "display.h"
 #include "grid.h"
@@ -86,24 +86,10 @@ protected:
         if (!node->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
             return ::testing::AssertionFailure()
                 << "no ready line from ostrel-node; stdout: " << node->Log() << " stderr: " << node->Errors();
-        folder.Write("ostrel.INT", "' bus bench\r\nCOM1 115200,N,8,1\r\n");
-        form = StartUp(
-            state, serial, boxes, [](int) {}, QString::fromStdString(folder.Path().string()));
-        if (!form)
-            return ::testing::AssertionFailure() << "StartUp failed: " << boxes.Errors.join("; ").toStdString();
-        if (!serial.PortOpen())
-            return ::testing::AssertionFailure() << "port not open: " << boxes.Warnings.join("; ").toStdString();
-        return ::testing::AssertionSuccess();
+        return testing::StartConsole(folder, "115200,N,8,1", state, serial, boxes, form);
     }
 
-    ::testing::AssertionResult Click(const char* name)
-    {
-        auto* button = form->findChild<QPushButton*>(QString::fromLatin1(name));
-        if (!button)
-            return ::testing::AssertionFailure() << "no button " << name;
-        button->click();
-        return ::testing::AssertionSuccess();
-    }
+    ::testing::AssertionResult Click(const char* name) { return testing::ClickButton(*form, name); }
 
     // Nothing waits anywhere: give the node a moment instead of spinning.
     void Idle()
