@@ -1,7 +1,9 @@
-# make run: build everything and start the console against a simulated node.
+# make run: build everything and start the console against a simulated node
+# (NODE=avr: the node firmware in simavr instead of the host simulator).
 # make test: build everything and run every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+NODE ?= host
 
 .PHONY: all setup build run test screenshot
 all: build
@@ -14,7 +16,7 @@ build: setup
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: build
-	bash tools/demo.sh $(BUILD)
+	bash tools/demo.sh $(BUILD) $(NODE)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)

@@ -2,6 +2,8 @@
 # Starts the console against a simulated bus node on a pseudo-terminal:
 # the node answers as node 4, the console is station 1 on COM1. Ctrl-C or
 # kill stops both, with status 0. DEMO_DIR names the folder (default demo/).
+# With "avr" as second argument (make run NODE=avr) the node is the node
+# firmware in simavr on ostrel-avrbus instead of the host simulator.
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
@@ -22,7 +24,13 @@ cat > ostrel.INT <<'INT'
 COM1 9600,N,8,1
 INT
 
-"$build/ostrel-node" --link ./COM1 --address 4 --baud 9600 > node.log 2>&1 9>&- &
+if [ "${2:-host}" = avr ]; then
+  "$build/ostrel-avrbus" --link ./COM1 --address 4 > node.log 2>&1 9>&- &
+  ready='^ostrel-avrbus: node'
+else
+  "$build/ostrel-node" --link ./COM1 --address 4 --baud 9600 > node.log 2>&1 9>&- &
+  ready='^ostrel-node: node'
+fi
 node=$!
 console=
 stop() {
@@ -35,7 +43,7 @@ trap stop EXIT
 trap 'stop; exit 0' TERM INT
 
 for _ in $(seq 100); do
-  grep -q '^ostrel-node: node' node.log 2>/dev/null && break
+  grep -q "$ready" node.log 2>/dev/null && break
   kill -0 "$node" 2>/dev/null || { cat node.log >&2; exit 1; }
   sleep 0.05
 done
