@@ -135,6 +135,8 @@ struct Flood {
     const char* Name;
     std::vector<std::string> Faults;
     bool Strays;
+    std::uint8_t FirstCmd = 20;
+    std::uint8_t LastCmd = 20;
 };
 
 void PrintTo(const Flood& c, std::ostream* os) { *os << c.Name; }
@@ -143,11 +145,12 @@ class NodeProcessFlood : public ::testing::TestWithParam<Flood> { };
 
 struct FloodSeen {
     std::vector<std::uint32_t> Sequences;  // of the good telegrams, in the order they came
-    bool AllFromTheNode = true;            // every good one 4 -> 1, command 20
+    bool AllFromTheNode = true;            // every good one 4 -> 1, its command in turn
 };
 
 // Reads the port until count good telegrams came or ten seconds passed.
-FloodSeen ReadFlood(ConsolePort& port, Framer& framer, std::size_t count)
+// The commands cycle from first to last, one a telegram.
+FloodSeen ReadFlood(ConsolePort& port, Framer& framer, std::size_t count, std::uint8_t first, std::uint8_t last)
 {
     FloodSeen seen;
     const auto deadline = Clock::now() + 10s;
@@ -155,7 +158,8 @@ FloodSeen ReadFlood(ConsolePort& port, Framer& framer, std::size_t count)
         for (const auto& f : framer.Feed(port.Read(4096, Clock::now() + 20ms))) {
             if (!f.Good)
                 continue;
-            seen.AllFromTheNode = seen.AllFromTheNode && f.Bytes[1] == 1 && f.Bytes[2] == 4 && f.Bytes[3] == 20;
+            const auto command = first + seen.Sequences.size() % (last - first + 1);
+            seen.AllFromTheNode = seen.AllFromTheNode && f.Bytes[1] == 1 && f.Bytes[2] == 4 && f.Bytes[3] == command;
             seen.Sequences.push_back(FloodSequence(f.Bytes));
         }
     }
@@ -181,7 +185,7 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
     ConsolePort port(link);
     ASSERT_TRUE(port.IsOpen());
     Framer framer;
-    const FloodSeen flood = ReadFlood(port, framer, Count);
+    const FloodSeen flood = ReadFlood(port, framer, Count, GetParam().FirstCmd, GetParam().LastCmd);
     ASSERT_TRUE(flood.AllFromTheNode);
     const std::vector<std::uint32_t>& seen = flood.Sequences;
     ASSERT_EQ(seen.size(), Count);
@@ -201,7 +205,8 @@ TEST_P(NodeProcessFlood, EverySequenceNumberArrivesOnceInOrder)
 
 INSTANTIATE_TEST_SUITE_P(Cases, NodeProcessFlood,
                          ::testing::Values(Flood{"Noise", {"--noise"}, false},
-                                           Flood{"NoiseAndStray", {"--noise", "--stray"}, true}),
+                                           Flood{"NoiseAndStray", {"--noise", "--stray"}, true},
+                                           Flood{"CommandRange", {"--noise", "--flood-cmd", "16-31"}, false, 16, 31}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(NodeProcess, UnplugHangsUpThePortAndRemovesTheLink)

@@ -59,6 +59,19 @@ Setter Time(Field field)
     };
 }
 
+// "C" or "FIRST-LAST".
+Result<> FloodCommands(Options& o, std::string_view v)
+{
+    const auto dash = v.find('-');
+    const auto first = Unsigned<std::uint8_t>(v.substr(0, dash), 0);
+    const auto last = dash == std::string_view::npos ? first : Unsigned<std::uint8_t>(v.substr(dash + 1), 0);
+    if (!first || !last || *last < *first)
+        return Failure{"needs a command 0..255 or a range FIRST-LAST of them"};
+    o.FloodCmd = *first;
+    o.FloodCmdLast = *last;
+    return {};
+}
+
 Result<> SetLink(Options& o, std::string_view v)
 {
     if (v.empty())
@@ -115,7 +128,7 @@ Parser::Parser()
           {"--scan-rate", Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
           {"--flood", Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
           {"--count", FloodOnly(Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1"))},
-          {"--flood-cmd", FloodOnly(Number<std::uint8_t>(&Options::FloodCmd, 0, "a command 0..255"))},
+          {"--flood-cmd", FloodOnly(FloodCommands)},
           {"--seed", Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
                                            "a number 0..4294967295")},
           {"--baud", Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
@@ -210,7 +223,8 @@ Options:
                      larger. Data bytes Db1..Db4 carry a sequence number,
                      big-endian, from 0 on.
   --count N          stop the flood after N telegrams, then keep serving
-  --flood-cmd C      command of the flood telegrams (default 20)
+  --flood-cmd C      command of the flood telegrams (default 20); C-D
+                     cycles through the commands C to D, one a telegram
   --noise            0 to 3 garbage bytes, never 0x55, before every
                      telegram sent
   --stray            now and then a lone 0x55 right before a telegram sent,

@@ -21,6 +21,7 @@ struct Options {
     std::optional<std::uint32_t> Flood;
     std::optional<std::uint64_t> Count;
     std::uint8_t FloodCmd = 20;
+    std::uint8_t FloodCmdLast = 20;  // flood commands cycle FloodCmd..FloodCmdLast
     LineFaults Faults;
     std::optional<std::uint32_t> Baud;
     std::optional<double> UnplugAfter;

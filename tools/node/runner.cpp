@@ -174,7 +174,9 @@ void Runner::ProduceFlood(double now)
     if (!flood_)
         return;
     for (auto due = flood_->Due(now); due > 0 && out_.Waiting() < Backlog; --due) {
-        Queue(FloodTelegram(static_cast<std::uint32_t>(floodQueued_), o_.To, o_.Addresses.front(), o_.FloodCmd));
+        const auto span = static_cast<std::uint64_t>(o_.FloodCmdLast - o_.FloodCmd) + 1;
+        const auto command = static_cast<std::uint8_t>(o_.FloodCmd + floodQueued_ % span);
+        Queue(FloodTelegram(static_cast<std::uint32_t>(floodQueued_), o_.To, o_.Addresses.front(), command));
         flood_->Sent(1);
         if (++floodQueued_ == o_.Count) {
             floodEndsAt_ = out_.Queued();
