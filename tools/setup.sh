@@ -11,7 +11,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
-  libgtest-dev
+  libgtest-dev libbenchmark-dev
   fonts-liberation
   xvfb xauth xdotool imagemagick
   locales

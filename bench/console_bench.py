@@ -1,0 +1,424 @@
+#!/usr/bin/env python3
+"""Whole-console measurements: Ostrel and gtkterm side by side, under Xvfb,
+against ostrel-node over a real pseudo-terminal, in one run.
+
+    python3 bench/console_bench.py BUILD [--quick] [--long MINUTES]
+
+Figures go to standard output as a Markdown table, with one line per
+measurement on standard error while it runs. CPU is % of one core, taken
+from /proc/PID/stat over the sampling window; memory is VmRSS.
+"""
+
+import argparse
+import contextlib
+import os
+import pty
+import random
+import re
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import tty
+
+WINDOW_TITLE = "Quorin Ostrel I"
+SERVICE_BUTTON = (324, 28)  # centre of "Service", in window pixels
+CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+
+
+def log(*words):
+    print(*words, file=sys.stderr, flush=True)
+
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / CLOCK_TICK
+
+
+def rss_mb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        for line in f:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+def cpu_percent(pid, seconds):
+    c0, t0 = cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return 100 * (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+
+
+@contextlib.contextmanager
+def xvfb():
+    number = random.randint(200, 900)
+    while os.path.exists(f"/tmp/.X11-unix/X{number}"):
+        number += 1
+    server = subprocess.Popen(
+        ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    for _ in range(200):
+        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
+            break
+        time.sleep(0.05)
+    try:
+        yield f":{number}"
+    finally:
+        server.terminate()
+        server.wait()
+
+
+class Node:
+    """ostrel-node on a pty; the link COM1 in the folder leads to it."""
+
+    def __init__(self, build, folder, rate=None, count=None):
+        self.log_path = os.path.join(folder, f"node-{time.monotonic_ns()}.log")
+        self.link = os.path.join(folder, "COM1")
+        args = [os.path.join(build, "ostrel-node"), "--link", self.link, "--address", "4", "--quiet"]
+        if rate:
+            args += ["--flood", str(rate), "--flood-cmd", "16-31"]
+        if count:
+            args += ["--count", str(count)]
+        self.started = time.monotonic()
+        self.log = open(self.log_path, "w")
+        self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
+        wait_for(lambda: "ostrel-node: node" in read(self.log_path), 10, "node start")
+
+    def stop(self):
+        """Ends the node; the number of telegrams it wrote."""
+        self.process.send_signal(signal.SIGTERM)
+        self.process.wait(10)
+        self.log.close()
+        match = re.search(r"out (\d+)", read(self.log_path))
+        return int(match.group(1)) if match else 0
+
+
+class RandomBytes:
+    """Random bytes into a pty as fast as it takes them."""
+
+    def __init__(self, folder):
+        self.link = os.path.join(folder, "COM1")
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        os.symlink(os.ttyname(slave), self.link)
+        self.process = subprocess.Popen(
+            [sys.executable, "-c",
+             "import os,sys\nm=int(sys.argv[1])\nwhile True: os.write(m, os.urandom(65536))", str(master)],
+            pass_fds=[master, slave])
+        os.close(master)
+        self.slave = slave
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        os.close(self.slave)
+        os.unlink(self.link)
+        return 0
+
+
+def read(path):
+    with open(path, errors="replace") as f:
+        return f.read()
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if condition():
+            return
+        time.sleep(0.01)
+    raise RuntimeError(f"timed out waiting for {what}")
+
+
+def visible_window(display, pid):
+    result = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid)],
+                            env={**os.environ, "DISPLAY": display}, capture_output=True, text=True)
+    ids = result.stdout.split()
+    return ids[-1] if ids else None
+
+
+GTKTERM_CONFIGURATION = """[default]
+port\t= {port}
+speed\t= 115200
+bits\t= 8
+stopbits\t= 1
+parity\t= none
+flow\t= none
+wait_delay\t= 0
+wait_char\t= -1
+echo\t= False
+crlfauto\t= False
+timestamp\t= False
+font\t= "Monospace 12"
+term_rows\t= 80
+term_columns\t= 25
+term_scrollback\t= 10000
+"""
+
+
+def write_gtkterm_configuration(home, port):
+    """gtkterm 1.2 takes its port from here (its --port is not enough) and
+    asks in a dialog before it writes a file of its own."""
+    os.makedirs(os.path.join(home, ".config"), exist_ok=True)
+    with open(os.path.join(home, ".config", ".gtktermrc"), "w") as f:
+        f.write(GTKTERM_CONFIGURATION.format(port=port))
+
+
+class Program:
+    """One console under test, started in the folder of the node's link."""
+
+    def __init__(self, kind, build, folder, display, node_link, rate=0):
+        env = {**os.environ, "DISPLAY": display}
+        env.pop("QT_QPA_PLATFORM", None)
+        out = open(os.path.join(folder, f"{kind}-{time.monotonic_ns()}.log"), "w")
+        self.out_path = out.name
+        if kind == "ostrel":
+            args = [os.path.join(build, "ostrel")]
+        elif kind == "probe":
+            args = [os.path.join(build, "ostrel-probe"), str(rate)]
+        else:
+            env["LD_PRELOAD"] = os.path.join(build, "bench", "libostrel_tiocm_pty.so")
+            env["HOME"] = folder
+            write_gtkterm_configuration(folder, os.path.realpath(node_link))
+            args = ["gtkterm"]
+        self.display = display
+        self.kind = kind
+        start = time.monotonic()
+        self.process = subprocess.Popen(args, cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+        self.window = None
+
+        def shown():
+            self.window = visible_window(display, self.pid)
+            return self.window is not None
+        wait_for(shown, 30, f"{kind} window")
+        self.start_seconds = time.monotonic() - start
+
+    def open_panel(self):
+        x, y = SERVICE_BUTTON
+        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"],
+                       env={**os.environ, "DISPLAY": self.display}, check=True)
+
+    def stop(self):
+        self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(20)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        return read(self.out_path)
+
+
+@contextlib.contextmanager
+def session(kind, build, display, rate=None, panel=False, source=Node, count=None):
+    folder = tempfile.mkdtemp(prefix="ostrel-bench-")
+    with open(os.path.join(folder, "ostrel.INT"), "w") as f:
+        f.write("COM1 115200,N,8,1\n")
+    feed = source(build, folder, rate, count) if source is Node else source(folder)
+    program = None
+    try:
+        program = Program(kind, build, folder, display, feed.link, rate or 0)
+        if panel:
+            program.open_panel()
+        result = {"program": program, "feed": feed}
+        yield result
+    finally:
+        if program:
+            result_text = program.stop()
+        sent = feed.stop()
+        if program:
+            result["sent"] = sent
+            result["output"] = result_text
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def measure_cpu(build, display, kind, rate, panel, warm, sample):
+    with session(kind, build, display, rate, panel) as s:
+        time.sleep(warm)
+        cpu = cpu_percent(s["program"].pid, sample)
+        rss = rss_mb(s["program"].pid)
+        start = s["program"].start_seconds
+    log(f"cpu {kind} rate={rate} panel={panel}: {cpu:.1f} % rss {rss:.0f} MB start {start:.2f} s")
+    return cpu, rss, start
+
+
+def probe(build, display, rate, panel, seconds):
+    """Sends rate * seconds telegrams at rate; whether they all arrived in
+    order, on time, and the last one is shown; CPU and latencies."""
+    count = rate * seconds
+    with session("probe", build, display, rate, panel, count=count) as s:
+        pid = s["program"].pid
+        c0, t0 = cpu_seconds(pid), time.monotonic()
+        node = s["feed"]
+        # A console slower than the rate holds the node back through the
+        # pty; then the flood ends late.
+        try:
+            wait_for(lambda: "flood done" in read(node.log_path), 3 * seconds + 10, "the end of the flood")
+        except RuntimeError:
+            pass
+        took = time.monotonic() - node.started
+        cpu = 100 * (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
+        time.sleep(1.0)
+    match = re.search(r"received (\d+) gaps (\d+) stray (\d+) last (-?\d+) shown (-?\d+) samples (\d+) "
+                      r"latency-median-ms ([\d.]+) latency-p99-ms ([\d.]+)", s["output"])
+    if not match:
+        raise RuntimeError("probe gave no figures: " + s["output"])
+    received, gaps, stray, last, shown = (int(match.group(i)) for i in range(1, 6))
+    sent = s["sent"]
+    ok = gaps == 0 and stray == 0 and received == count and shown == count - 1 and took <= seconds + 2
+    figures = {"ok": ok, "sent": sent, "received": received, "gaps": gaps, "took": round(took, 2), "cpu": cpu,
+               "median": float(match.group(7)), "p99": float(match.group(8))}
+    log(f"probe rate={rate} panel={panel}: {figures}")
+    return figures
+
+
+def gtkterm_keeps_up(build, display, rate, seconds):
+    with session("gtkterm", build, display, rate) as s:
+        pid = s["program"].pid
+        c0 = cpu_seconds(pid)
+        time.sleep(seconds)
+        cpu = 100 * (cpu_seconds(pid) - c0) / seconds
+    ok = s["sent"] >= 0.99 * rate * seconds
+    log(f"gtkterm rate={rate}: sent {s['sent']} cpu {cpu:.1f} ok={ok}")
+    return ok, cpu
+
+
+def highest(rates, keeps_up):
+    best = None
+    for rate in rates:
+        result = keeps_up(rate)
+        if not result[0]:
+            break
+        best = (rate, result[1])
+    return best
+
+
+def long_run(build, display, kind, rate, panel, minutes, source=Node):
+    with session(kind, build, display, rate, panel, source) as s:
+        pid = s["program"].pid
+        time.sleep(2)
+        before = rss_mb(pid)
+        c0 = cpu_seconds(pid)
+        peak = before
+        deadline = time.monotonic() + 60 * minutes
+        while time.monotonic() < deadline:
+            time.sleep(5)
+            peak = max(peak, rss_mb(pid))
+        after = rss_mb(pid)
+        cpu = 100 * (cpu_seconds(pid) - c0) / (60 * minutes)
+    log(f"long {kind} rate={rate} panel={panel} source={source.__name__}: rss {before:.0f} -> {after:.0f} "
+        f"(peak {peak:.0f}) MB, cpu {cpu:.1f} %")
+    return before, after, peak, cpu
+
+
+def profile(build, display, rate, panel, seconds):
+    """perf's call-graph profile of the console at rate: time by library,
+    then the hottest symbols."""
+    with session("ostrel", build, display, rate, panel) as s:
+        time.sleep(2)
+        data = os.path.join(tempfile.gettempdir(), f"ostrel-perf-{os.getpid()}.data")
+        subprocess.run(["perf", "record", "--call-graph", "dwarf,16384", "-F", "250", "-q", "-o", data, "-p", str(s["program"].pid), "--",
+                        "sleep", str(seconds)], check=True, stderr=subprocess.DEVNULL)
+    report = []
+    # Self time by library; then time including callees, which shows what
+    # painting, text layout and the console's own passes cost.
+    for sort, children, lines in (("dso", "--no-children", 10), ("symbol", "--children", 30)):
+        out = subprocess.run(["perf", "report", "-i", data, children, "--stdio", "-g", "none",
+                              "--percent-limit", "2", "--sort", sort],
+                             capture_output=True, text=True).stdout
+        rows = [line.rstrip(" -") for line in out.splitlines() if line.strip() and not line.startswith("#")]
+        report += rows[:lines] + [""]
+    os.unlink(data)
+    return "\n".join(report)
+
+
+def cpu_table(build, display, warm, sample):
+    rows = []
+    for rate in [None, 1000, 10000, 30000]:
+        row = [("idle, port open" if rate is None else f"{rate:,}")]
+        row.append(measure_cpu(build, display, "gtkterm", rate, False, warm, sample))
+        row.append(measure_cpu(build, display, "ostrel", rate, False, warm, sample))
+        row.append(measure_cpu(build, display, "ostrel", rate, True, warm, sample))
+        rows.append(row)
+    return rows
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("build")
+    parser.add_argument("--quick", action="store_true", help="short samples, for trying the script out")
+    parser.add_argument("--long", type=float, default=0, help="minutes of each memory run (0: none)")
+    parser.add_argument("--only-long", action="store_true", help="only the memory runs")
+    parser.add_argument("--profile", action="store_true", help="only perf profiles at 10,000/s")
+    a = parser.parse_args()
+    build = os.path.realpath(a.build)
+    warm, sample, sustain = (1, 3, 5) if a.quick else (3, 10, 30)
+
+    print(f"Machine: {os.cpu_count()} cores, {cpu_model()}")
+    with xvfb() as display:
+        if a.profile:
+            for panel in (False, True):
+                print(f"\nProfile at 10,000 telegrams/s, panel {'open' if panel else 'closed'}, 15 s:\n")
+                print("```\n" + profile(build, display, 10000, panel, 15) + "```")
+            return
+        if not a.only_long:
+            report_cpu(cpu_table(build, display, warm, sample))
+            report_rates(build, display, sustain)
+        if a.long:
+            report_long(build, display, a.long)
+
+
+def cpu_model():
+    for line in read("/proc/cpuinfo").splitlines():
+        if line.startswith("model name"):
+            return line.split(":", 1)[1].strip()
+    return "unknown"
+
+
+def report_cpu(rows):
+    print("\n| rate (telegrams/s) | gtkterm | Ostrel, panel closed | Ostrel, panel open |")
+    print("|---|---|---|---|")
+    for label, *cells in rows:
+        print(f"| {label} | " + " | ".join(f"{c[0]:.1f} %" for c in cells) + " |")
+    print("\n| start-up to window shown | " + " | ".join(
+        f"{statistics.median(r[i][2] for r in rows):.2f} s" for i in (1, 2, 3)) + " |")
+    print("| resident memory at start (idle) | " + " | ".join(f"{rows[0][i][1]:.0f} MB" for i in (1, 2, 3)) + " |")
+
+
+def report_rates(build, display, sustain):
+    ladder = [10000, 30000, 50000, 100000, 150000, 200000, 300000]
+    print(f"\nHighest rate sustained for {sustain} s (node never held back; for Ostrel also every sequence "
+          "number read once, in order, and the last one shown):")
+    g = highest(ladder, lambda r: gtkterm_keeps_up(build, display, r, sustain))
+    print(f"- gtkterm: {fmt_best(g)}")
+    for panel in (False, True):
+        best = highest(ladder, lambda r: (lambda f: (f["ok"], f["cpu"]))(probe(build, display, r, panel, sustain)))
+        print(f"- Ostrel, panel {'open' if panel else 'closed'}: {fmt_best(best)}")
+    print("\nLatency, node write to the sequence number in rDb1..rDb4 (sampled every ms):")
+    for rate in (1000, 10000):
+        for panel in (False, True):
+            f = probe(build, display, rate, panel, min(sustain, 10))
+            print(f"- {rate:,}/s, panel {'open' if panel else 'closed'}: median {f['median']:.1f} ms, "
+                  f"99th percentile {f['p99']:.1f} ms")
+
+
+def fmt_best(best):
+    return "below the lowest rate tried" if best is None else f"{best[0]:,}/s at {best[1]:.1f} % CPU"
+
+
+def report_long(build, display, minutes):
+    print(f"\nResident memory over {minutes:g} minutes (start -> end, peak):")
+    for kind, rate, panel, source in [("ostrel", 100000, False, Node), ("ostrel", 50000, True, Node),
+                                      ("ostrel", None, False, RandomBytes), ("gtkterm", 100000, False, Node)]:
+        before, after, peak, cpu = long_run(build, display, kind, rate, panel, minutes, source)
+        what = "random bytes at full pty speed" if source is RandomBytes else f"{rate:,}/s"
+        print(f"- {kind}{', panel open' if panel else ''}, {what}: {before:.0f} -> {after:.0f} MB "
+              f"(peak {peak:.0f} MB), CPU {cpu:.1f} %")
+
+
+if __name__ == "__main__":
+    main()
