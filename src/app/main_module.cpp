@@ -1,10 +1,13 @@
 #include "main_module.h"
 
+#include <thread>
+
 #include <QCoreApplication>
 
 #include "configuration.h"
 #include "decode.h"
 #include "display.h"
+#include "frame_pacer.h"
 #include "receive.h"
 #include "telegram.h"
 
@@ -12,15 +15,42 @@ namespace ostrel {
 
 namespace {
 
-// Runs every pending window event and, when nothing at all is pending,
-// sleeps until the next window event or byte from the port.
-void PumpLoopEvents(const Declarations& state, SerialComponent& serial)
+// Under a stream of telegrams, what arrives before the next frame is shown
+// in that frame anyway: with no bytes waiting and texts pending, the loop
+// sleeps until the frame, the bytes gather in the port meanwhile and are
+// taken in a few full passes instead of one wake-up each. With nothing
+// pending it sleeps until the next window event or byte from the port.
+void PumpLoopEvents(bool bytesWaiting, const FramePacer& frames)
 {
     // Sleeping while bytes wait in the component or in the ring would leave
     // them until some unrelated event arrived.
-    const bool bytesWaiting = serial.InBufferCount() > 0 || state.RxAvail >= wire::TelegramLength;
-    QCoreApplication::processEvents(bytesWaiting ? QEventLoop::AllEvents
-                                                 : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    if (bytesWaiting) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    if (frames.Pending()) {
+        std::this_thread::sleep_for(frames.UntilFrame());
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        return;
+    }
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+bool BytesWaiting(const Declarations& state, SerialComponent& serial)
+{
+    return serial.InBufferCount() > 0 || state.RxAvail >= wire::TelegramLength;
+}
+
+// With a FramePacer the display steps write the boxes at its next frame,
+// without one at once.
+template <typename... Frames>
+void Pass(Declarations& state, SerialComponent& serial, Form1& form, Frames&... frames)
+{
+    ReceiveBytes(state, serial, PumpPendingEvents);
+    DecodeTelegrams(state);
+    ShowTelegrams(state, form.Controls(), frames...);
+    if (state.ServiceMode)
+        ShowServiceView(state, form.Controls(), frames...);
 }
 
 }  // namespace
@@ -50,22 +80,23 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
     return form;
 }
 
-void RunPass(Declarations& state, SerialComponent& serial, Form1& form)
+void RunPass(Declarations& state, SerialComponent& serial, Form1& form) { Pass(state, serial, form); }
+
+void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePacer& frames)
 {
-    ReceiveBytes(state, serial, PumpPendingEvents);
-    DecodeTelegrams(state);
-    ShowTelegrams(state, form.Controls());
-    if (state.ServiceMode)
-        ShowServiceView(state, form.Controls());
+    Pass(state, serial, form, frames);
 }
 
 void PumpPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 void RunLoop(Declarations& state, SerialComponent& serial, Form1& form)
 {
+    FramePacer frames(form);
     for (;;) {
-        RunPass(state, serial, form);
-        PumpLoopEvents(state, serial);
+        RunPass(state, serial, form, frames);
+        const bool waiting = BytesWaiting(state, serial);
+        frames.FlushIfDue(waiting);
+        PumpLoopEvents(waiting, frames);
     }
 }
 

@@ -22,13 +22,18 @@ using ProgramEnd = std::function<void(int status)>;
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
                                const QString& folder);
 
+class FramePacer;
+
 // Receive, decode, show, and the service view while it is on.
 void RunPass(Declarations& state, SerialComponent& serial, Form1& form);
+// The same, with the boxes written at the pacer's next frame.
+void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePacer& frames);
 
 // Runs every pending window event; never sleeps.
 void PumpPendingEvents();
 
 // The polling loop; the program ends inside it when the window is closed.
+// The boxes are written once per frame of the window's screen.
 [[noreturn]] void RunLoop(Declarations& state, SerialComponent& serial, Form1& form);
 
 }  // namespace ostrel

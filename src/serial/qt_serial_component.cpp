@@ -60,6 +60,11 @@ bool LockDevice(QSerialPort& port)
 QtSerialComponent::QtSerialComponent(QObject* parent, DeviceTest isPseudoTerminal)
     : QObject(parent), isPseudoTerminal_(std::move(isPseudoTerminal))
 {
+    // A full buffer stops QSerialPort reading from the device until the
+    // program takes bytes, so a sender faster than the console is held back
+    // by the pseudo-terminal's flow control, or on a real line loses bytes
+    // in the driver, instead of growing this process's memory.
+    port_.setReadBufferSize(ReadBufferBytes);
     connect(&port_, &QSerialPort::errorOccurred, this, &QtSerialComponent::OnError);
 }
 

@@ -13,8 +13,10 @@ constexpr const char* ShownTextProperty = "ostrelShownText";
 
 void SetText(QLineEdit& box, const QString& text)
 {
-    if (box.text() == text)
+    if (box.text() == text) {
+        box.setModified(false);
         return;
+    }
     box.setText(text);
     // The cursor would stand at the end, and a text wider than its box
     // would show its end: "nter" for "Pointer".

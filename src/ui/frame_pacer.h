@@ -1,0 +1,56 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QString>
+
+namespace ostrel {
+
+// Texts for the boxes of one window, written at most once per frame of
+// the screen it is on. No screen shows more than its refresh rate, so
+// between two frames only the last text given to each box needs laying
+// out and drawing, and a box whose text did not change costs nothing.
+// Until its frame is written a box keeps the text it shows: the screen, an
+// accessibility client and a test read the same text. The first text
+// after a frame's time without one may be written at once, so a lone
+// telegram is not held back.
+class FramePacer {
+public:
+    explicit FramePacer(const QWidget& window);
+
+    // The box shows this text from the next frame on.
+    void SetText(QLineEdit& box, QString text);
+    // Runs write at the next frame; a later write with the same key
+    // replaces it, so only the last one given before the frame runs. The
+    // signature stands for what write shows: a write with the signature of
+    // the one given last for that key would show nothing new and is dropped.
+    void Later(const void* key, std::string signature, std::function<void()> write);
+
+    bool Pending() const { return !texts_.empty() || !writes_.empty(); }
+    // How long until the pending texts may be written; zero when they may now.
+    std::chrono::nanoseconds UntilFrame() const;
+    // Writes the pending texts when their frame has come. While more is
+    // still coming they wait for it, up to one frame more, so that a frame
+    // shows everything that arrived before it.
+    void FlushIfDue(bool moreComing);
+    // Writes every pending text now.
+    void Flush();
+
+private:
+    std::chrono::nanoseconds SinceFlush() const;
+
+    const QWidget& window_;
+    std::chrono::nanoseconds frame_;
+    QElapsedTimer sinceFlush_;
+    std::vector<std::pair<QLineEdit*, QString>> texts_;
+    std::vector<std::pair<const void*, std::function<void()>>> writes_;
+    std::vector<std::pair<const void*, std::string>> signatures_;
+};
+
+}  // namespace ostrel
