@@ -1,5 +1,8 @@
 #include "receive.h"
 
+#include <algorithm>
+#include <cstring>
+#include <optional>
 #include <string>
 
 #include "telegram.h"
@@ -12,11 +15,16 @@ constexpr std::int32_t LastSlot = TelegramSlots - 1;
 
 std::int32_t NextRingIndex(std::int32_t i) { return i >= RingCells ? 1 : i + 1; }
 
+// Byte by byte, each to the cell after the one written last; copied in
+// runs up to the ring's end.
 void AppendToRing(Declarations& state, const std::string& text)
 {
-    for (const char c : text) {
-        state.RxWrite = NextRingIndex(state.RxWrite);
-        state.RxRing[state.RxWrite] = static_cast<std::uint8_t>(c);
+    for (std::size_t done = 0; done < text.size();) {
+        const std::int32_t first = NextRingIndex(state.RxWrite);
+        const std::size_t run = std::min(text.size() - done, static_cast<std::size_t>(RingCells - first + 1));
+        std::memcpy(&state.RxRing[first], text.data() + done, run);
+        state.RxWrite = first + static_cast<std::int32_t>(run) - 1;
+        done += run;
     }
     // Equal indices mean a full ring, never an empty one.
     state.RxAvail =
@@ -59,16 +67,24 @@ std::uint8_t ReadNextByte(Declarations& state)
 
 void FrameTelegrams(Declarations& state)
 {
+    // A dropped byte leaves every mark as it was, so the search for the
+    // next candidate would choose the same slot again: it is kept.
+    std::optional<bool> chosen;
     while (state.RxAvail >= wire::TelegramLength) {
-        if (!ChooseSlot(state))
+        if (!chosen)
+            chosen = ChooseSlot(state);
+        if (!*chosen)
             return;
         if (ReadNextByte(state) != wire::StartByte)
             continue;
+        chosen.reset();
+        // Written in place: appending char by char costs more than the rest
+        // of the framing.
         std::string& slot = state.TelegramStrings[state.StringIndex];
-        slot.clear();
-        for (int i = 1; i < wire::TelegramLength; ++i)
-            slot += static_cast<char>(ReadNextByte(state));
-        slot += UntreatedMark;
+        slot.resize(wire::TelegramLength);
+        for (int i = 0; i < wire::TelegramLength - 1; ++i)
+            slot[i] = static_cast<char>(ReadNextByte(state));
+        slot[MarkPosition] = UntreatedMark;
     }
 }
 
