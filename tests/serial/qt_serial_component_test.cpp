@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include <cerrno>
 #include <cstring>
@@ -67,6 +69,40 @@ TEST_F(QtSerialComponentTest, InputLenLimitsEachRead)
     EXPECT_EQ(serial.Input(), "efgh");
     EXPECT_EQ(serial.Input(), "ij");
     EXPECT_EQ(serial.Input(), "");
+}
+
+// A sender faster than the program fills the component's buffer and is then
+// held back by the pseudo-terminal; memory stays bounded and every byte
+// still arrives, in order, once the program takes them.
+TEST_F(QtSerialComponentTest, AFloodIsHeldBackAtTheBoundedBuffer)
+{
+    OpenWith("115200,N,8,1");
+    std::string flood(4 * 1024 * 1024, '\0');
+    for (std::size_t i = 0; i < flood.size(); ++i)
+        flood[i] = static_cast<char>(i * 7 + i / 256);
+    std::atomic<bool> written = false;
+    bool complete = false;
+    std::thread sender([&] {
+        complete = pty.WriteAll(flood, 60s);
+        written = true;
+    });
+
+    EXPECT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() == ReadBufferBytes; }));
+    PumpEventsFor(200);
+    EXPECT_EQ(serial.InBufferCount(), ReadBufferBytes);
+    EXPECT_FALSE(written) << "the sender was not held back";
+
+    std::string received;
+    PumpEventsUntil(
+        [&] {
+            received += serial.Input();
+            return received.size() >= flood.size();
+        },
+        30000);
+    sender.join();
+    EXPECT_TRUE(complete);
+    received += serial.Input();
+    EXPECT_TRUE(received == flood) << received.size() << " of " << flood.size() << " bytes, or not in order";
 }
 
 TEST_F(QtSerialComponentTest, SettingsWrittenWhileOpenTakeEffectAtOnce)

@@ -5,6 +5,7 @@
 #include "display.h"
 #include "fake_serial.h"
 #include "form1.h"
+#include "frame_pacer.h"
 #include "grid.h"
 #include "recording_boxes.h"
 #include "text_boxes.h"
@@ -126,6 +127,128 @@ TEST_F(Display, OperatorEditsAreReplacedOnTheNextPass)
     form.Controls().TelegramView->insertPlainText("typed");
     ShowServiceView(state, form.Controls());
     EXPECT_FALSE(form.Controls().TelegramView->toPlainText().contains("typed"));
+}
+
+// The same passes shown at once in one window and once a frame in another:
+// until its frame a paced box keeps what it showed, and after it every box
+// holds what showing each pass at once left.
+class PacedDisplay : public ::testing::Test {
+protected:
+    PacedDisplay() : atOnce(state, serial, boxes), paced(pacedState, serial, boxes)
+    {
+        SetStartValues(state);
+        SetStartValues(pacedState);
+    }
+
+    // One pass with these records waiting, in both windows.
+    void Pass(const std::vector<Telegram>& waiting)
+    {
+        for (std::size_t r = 0; r < waiting.size(); ++r)
+            state.Telegrams[r] = waiting[r];
+        state.TelegramIndex = static_cast<std::int32_t>(waiting.size());
+        pacedState = state;
+        ShowTelegrams(state, atOnce.Controls());
+        ShowTelegrams(pacedState, paced.Controls(), frames);
+        ShowServiceView(state, atOnce.Controls());
+        ShowServiceView(pacedState, paced.Controls(), frames);
+    }
+
+    static QStringList Texts(const FormControls& form)
+    {
+        QStringList texts{form.rCMD->text(),       form.Pointer->text(),        form.Untreat[0]->text(),
+                          form.Untreat[1]->text(), ShownText(*form.TxtReceive), ShownText(*form.TelegramView)};
+        for (auto* box : form.rDb)
+            texts << box->text();
+        for (const auto& column : form.R)
+            for (auto* box : column)
+                texts << box->text();
+        return texts;
+    }
+
+    static Telegram Waiting(std::uint8_t cmd, std::uint8_t data)
+    {
+        return {{4, 1, cmd, data, 0, 0, data, 0}, true, true, false};
+    }
+
+    Declarations state;
+    Declarations pacedState;
+    testing::FakeSerial serial;
+    testing::RecordingBoxes boxes;
+    Form1 atOnce;
+    Form1 paced;
+    FramePacer frames{paced};
+};
+
+TEST_F(PacedDisplay, AfterABurstTheBoxesHoldWhatShowingEachPassLeaves)
+{
+    ShowServiceView(pacedState, paced.Controls());
+    const QStringList before = Texts(paced.Controls());
+    Pass({Waiting(16, 1), Waiting(31, 2)});
+    Pass({Waiting(15, 3)});
+    Pass({Waiting(20, 4), Waiting(16, 5), Waiting(255, 6)});
+    Pass({});
+    Pass({Waiting(17, 7)});
+    EXPECT_EQ(Texts(paced.Controls()), before) << "written before their frame";
+    EXPECT_TRUE(frames.Pending());
+
+    frames.Flush();
+    EXPECT_EQ(Texts(paced.Controls()), Texts(atOnce.Controls()));
+    EXPECT_EQ(paced.Controls().rCMD->text(), "17");
+    EXPECT_EQ(paced.Controls().R[0][0]->text(), "5") << "a later record replaces an earlier one's row";
+    EXPECT_FALSE(frames.Pending());
+}
+
+TEST_F(PacedDisplay, AnUnchangedBoxCostsNothing)
+{
+    Pass({Waiting(18, 9)});
+    frames.Flush();
+    int changes = 0;
+    QObject::connect(paced.Controls().rCMD, &QLineEdit::textChanged, [&] { ++changes; });
+    const int revision = paced.Controls().TelegramView->document()->revision();
+
+    ShowServiceView(pacedState, paced.Controls(), frames);
+    EXPECT_FALSE(frames.Pending()) << "an unchanged view waits for no frame";
+    Pass({Waiting(18, 9)});
+    frames.Flush();
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(paced.Controls().rCMD->text(), "18");
+
+    Pass({Waiting(19, 9)});
+    frames.Flush();
+    EXPECT_EQ(changes, 1);
+    EXPECT_NE(paced.Controls().TelegramView->document()->revision(), revision);
+}
+
+TEST_F(PacedDisplay, TheFrameShowsTheStateOfThePassNotOfLaterOnes)
+{
+    Pass({Waiting(16, 1)});
+    pacedState.Telegrams[5].Dest = 77;
+    pacedState.StringIndex = 12;
+    frames.Flush();
+    EXPECT_EQ(ShownText(*paced.Controls().TelegramView), TelegramViewText(state));
+    EXPECT_EQ(paced.Controls().Untreat[0]->text(), "0");
+}
+
+TEST_F(PacedDisplay, WhatTheOperatorTypedIsReplacedAtTheNextFrame)
+{
+    Pass({});
+    frames.Flush();
+    paced.Controls().TelegramView->insertPlainText("typed");
+    paced.Controls().Untreat[0]->setText("x");
+    paced.Controls().Untreat[0]->setModified(true);
+    ShowServiceView(pacedState, paced.Controls(), frames);
+    frames.Flush();
+    EXPECT_FALSE(paced.Controls().TelegramView->toPlainText().contains("typed"));
+    EXPECT_EQ(paced.Controls().Untreat[0]->text(), "0");
+}
+
+TEST_F(PacedDisplay, TheFirstTextAfterAQuietFrameIsWrittenAtOnce)
+{
+    EXPECT_EQ(frames.UntilFrame(), std::chrono::nanoseconds::zero());
+    Pass({Waiting(21, 3)});
+    frames.FlushIfDue(false);
+    EXPECT_EQ(paced.Controls().rCMD->text(), "21");
+    EXPECT_FALSE(frames.Pending());
 }
 
 }  // namespace
