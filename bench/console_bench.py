@@ -10,6 +10,7 @@ from /proc/PID/stat over the sampling window; memory is VmRSS.
 """
 
 import argparse
+import concurrent.futures
 import contextlib
 import os
 import pty
@@ -411,10 +412,17 @@ def fmt_best(best):
 
 
 def report_long(build, display, minutes):
-    print(f"\nResident memory over {minutes:g} minutes (start -> end, peak):")
-    for kind, rate, panel, source in [("ostrel", 100000, False, Node), ("ostrel", 50000, True, Node),
-                                      ("ostrel", None, False, RandomBytes), ("gtkterm", 100000, False, Node)]:
-        before, after, peak, cpu = long_run(build, display, kind, rate, panel, minutes, source)
+    """The memory runs side by side, each on its own pty: the goal rates
+    for Ostrel, the same for gtkterm, and random bytes as fast as the pty
+    takes them."""
+    cases = [("ostrel", 100000, False, Node), ("ostrel", 50000, True, Node), ("ostrel", None, False, RandomBytes),
+             ("gtkterm", 100000, False, Node), ("gtkterm", None, False, RandomBytes)]
+    with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
+        runs = [pool.submit(long_run, build, display, kind, rate, panel, minutes, source)
+                for kind, rate, panel, source in cases]
+    print(f"\nResident memory over {minutes:g} minutes, all five at once (start -> end, peak):")
+    for (kind, rate, panel, source), run in zip(cases, runs):
+        before, after, peak, cpu = run.result()
         what = "random bytes at full pty speed" if source is RandomBytes else f"{rate:,}/s"
         print(f"- {kind}{', panel open' if panel else ''}, {what}: {before:.0f} -> {after:.0f} MB "
               f"(peak {peak:.0f} MB), CPU {cpu:.1f} %")

@@ -18,6 +18,11 @@ packages=(
   gcc-avr avr-libc binutils-avr
   simavr libsimavr-dev libsimavrparts1 libelf-dev
 )
+# `setup.sh bench`: also what the whole-console benchmark compares with and
+# profiles with (make bench); not needed for building or testing.
+if [ "${1:-}" = bench ]; then
+  packages+=(gtkterm linux-perf python3)
+fi
 # "+1" is tested under each of these number formats as well.
 locales=(de_DE sv_SE fa_IR)
 
