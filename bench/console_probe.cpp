@@ -137,6 +137,7 @@ double Percentile(std::vector<double> values, double p)
 void Report(const SequenceCheck& check, const std::vector<Shown>& shown, double rate)
 {
     std::vector<double> delays;
+    delays.reserve(shown.size());
     for (const Shown& s : shown)
         delays.push_back((s.At - (check.Start() + static_cast<double>(s.Sequence) / rate)) * 1000);
     std::printf("probe: received %llu gaps %llu stray %llu last %lld shown %lld samples %zu "
@@ -145,6 +146,18 @@ void Report(const SequenceCheck& check, const std::vector<Shown>& shown, double 
                 static_cast<unsigned long long>(check.Stray()), static_cast<long long>(check.Last()),
                 static_cast<long long>(shown.empty() ? -1 : shown.back().Sequence), shown.size(),
                 Percentile(delays, 0.5), Percentile(delays, 0.99));
+}
+
+// Sampled once a millisecond: between passes the boxes are consistent.
+void SampleShown(QTimer& timer, const FormControls& form, std::vector<Shown>& shown)
+{
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, [&form, &shown] {
+        const std::int64_t sequence = ShownSequence(form);
+        if (sequence >= 0 && (shown.empty() || shown.back().Sequence != sequence))
+            shown.push_back({Now(), sequence});
+    });
+    timer.start(1);
 }
 
 }  // namespace
@@ -182,14 +195,7 @@ int main(int argc, char** argv)
         return 1;
     window = form.get();
 
-    // Sampled once a millisecond: between passes the boxes are consistent.
     QTimer sample;
-    sample.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&sample, &QTimer::timeout, [&] {
-        const std::int64_t sequence = ShownSequence(form->Controls());
-        if (sequence >= 0 && (shown.empty() || shown.back().Sequence != sequence))
-            shown.push_back({Now(), sequence});
-    });
-    sample.start(1);
+    SampleShown(sample, form->Controls(), shown);
     RunLoop(state, serial, *form);
 }

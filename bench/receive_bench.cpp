@@ -65,25 +65,31 @@ std::string Stream(std::uint8_t to, node::LineFaults faults)
     return {bytes.begin(), bytes.end()};
 }
 
-void Receive(benchmark::State& run, const std::string& bytes)
+// Passes until every byte is taken and framed; the sum of the shown
+// records' last data byte keeps the work from being optimised away.
+std::uint64_t ReceiveAll(const std::string& bytes)
 {
     const EventPump pump = [] {};
+    Declarations state;
+    SetStartValues(state);
+    state.OwnAddress = Console;
+    MemoryPort port(bytes);
     std::uint64_t shown = 0;
-    for (auto _ : run) {
-        Declarations state;
-        SetStartValues(state);
-        state.OwnAddress = Console;
-        MemoryPort port(bytes);
-        while (port.InBufferCount() > 0 || state.RxAvail >= wire::TelegramLength) {
-            ReceiveBytes(state, port, pump);
-            DecodeTelegrams(state);
-            for (Telegram& t : state.Telegrams) {
-                shown += t.Treated ? 0 : t.Db4;
-                t.Treated = true;
-            }
+    while (port.InBufferCount() > 0 || state.RxAvail >= wire::TelegramLength) {
+        ReceiveBytes(state, port, pump);
+        DecodeTelegrams(state);
+        for (Telegram& t : state.Telegrams) {
+            shown += t.Treated ? 0 : t.Db4;
+            t.Treated = true;
         }
-        benchmark::DoNotOptimize(shown);
     }
+    return shown;
+}
+
+void Receive(benchmark::State& run, const std::string& bytes)
+{
+    for (auto _ : run)
+        benchmark::DoNotOptimize(ReceiveAll(bytes));
     run.SetBytesProcessed(static_cast<std::int64_t>(run.iterations() * bytes.size()));
     // Items are telegrams.
     run.SetItemsProcessed(static_cast<std::int64_t>(run.iterations() * Telegrams));
@@ -91,20 +97,20 @@ void Receive(benchmark::State& run, const std::string& bytes)
 
 void CleanStream(benchmark::State& run)
 {
-    static const std::string bytes = Stream(Console, {});
-    Receive(run, bytes);
+    static const std::string Bytes = Stream(Console, {});
+    Receive(run, Bytes);
 }
 
 void NoisyStream(benchmark::State& run)
 {
-    static const std::string bytes = Stream(Console, {.Noise = true, .Stray = true, .Seed = 1});
-    Receive(run, bytes);
+    static const std::string Bytes = Stream(Console, {.Noise = true, .Stray = true, .Seed = 1});
+    Receive(run, Bytes);
 }
 
 void OtherStations(benchmark::State& run)
 {
-    static const std::string bytes = Stream(9, {});
-    Receive(run, bytes);
+    static const std::string Bytes = Stream(9, {});
+    Receive(run, Bytes);
 }
 
 BENCHMARK(CleanStream)->Unit(benchmark::kMillisecond);

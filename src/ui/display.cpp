@@ -21,13 +21,13 @@ QString Word(bool flag) { return flag ? QStringLiteral("True") : QStringLiteral(
 // of building a string of its own.
 const QString& ByteText(std::uint8_t byte)
 {
-    static const std::array<QString, 256> texts = [] {
+    static const std::array<QString, 256> Texts = [] {
         std::array<QString, 256> all;
         for (int b = 0; b < 256; ++b)
             all[b] = Text(b);
         return all;
     }();
-    return texts[byte];
+    return Texts[byte];
 }
 
 constexpr int GridRows = wire::LastGridCmd - wire::FirstGridCmd + 1;
@@ -76,6 +76,16 @@ void Present(const Received& received, const FormControls& form, const Write& wr
     }
 }
 
+void AppendRecords(const Declarations& state, std::string& signature)
+{
+    for (const Telegram& t : state.Telegrams) {
+        const wire::Bytes bytes = WireBytes(t);
+        signature.append(bytes.begin() + wire::DestOffset, bytes.end());
+        for (const bool flag : {t.ChecksumOk, t.ForMe, t.Treated})
+            signature += flag ? '1' : '0';
+    }
+}
+
 // Every byte the service view is built from, and whether the operator
 // typed into one of its boxes since: equal signatures, nothing to rewrite.
 std::string ServiceViewSignature(const Declarations& state, const FormControls& form)
@@ -84,12 +94,7 @@ std::string ServiceViewSignature(const Declarations& state, const FormControls& 
     signature.reserve(TelegramSlots * 20 + 12);
     for (const std::string& slot : state.TelegramStrings)
         signature += slot;
-    for (const Telegram& t : state.Telegrams) {
-        const wire::Bytes bytes = WireBytes(t);
-        signature.append(bytes.begin() + wire::DestOffset, bytes.end());
-        for (const bool flag : {t.ChecksumOk, t.ForMe, t.Treated})
-            signature += flag ? '1' : '0';
-    }
+    AppendRecords(state, signature);
     for (const std::int32_t index : {state.StringIndex, state.TelegramIndex})
         signature.append(reinterpret_cast<const char*>(&index), sizeof index);
     for (const bool typed : {form.Untreat[0]->isModified(), form.Untreat[1]->isModified(),
