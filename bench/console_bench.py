@@ -56,7 +56,7 @@ def cpu_percent(pid, seconds):
 
 @contextlib.contextmanager
 def xvfb():
-    number = random.randint(200, 900)
+    number = random.randint(200, 9000)
     while os.path.exists(f"/tmp/.X11-unix/X{number}"):
         number += 1
     server = subprocess.Popen(
@@ -370,7 +370,7 @@ def main():
             report_cpu(cpu_table(build, display, warm, sample))
             report_rates(build, display, sustain)
         if a.long:
-            report_long(build, display, a.long)
+            report_long(build, a.long)
 
 
 def cpu_model():
@@ -391,7 +391,7 @@ def report_cpu(rows):
 
 
 def report_rates(build, display, sustain):
-    ladder = [10000, 30000, 50000, 100000, 150000, 200000, 300000]
+    ladder = [10000, 30000, 50000, 100000, 150000, 200000, 300000, 400000, 500000]
     print(f"\nHighest rate sustained for {sustain} s (node never held back; for Ostrel also every sequence "
           "number read once, in order, and the last one shown):")
     g = highest(ladder, lambda r: gtkterm_keeps_up(build, display, r, sustain))
@@ -411,15 +411,20 @@ def fmt_best(best):
     return "below the lowest rate tried" if best is None else f"{best[0]:,}/s at {best[1]:.1f} % CPU"
 
 
-def report_long(build, display, minutes):
+def report_long(build, minutes):
     """The memory runs side by side, each on its own pty: the goal rates
     for Ostrel, the same for gtkterm, and random bytes as fast as the pty
     takes them."""
     cases = [("ostrel", 100000, False, Node), ("ostrel", 50000, True, Node), ("ostrel", None, False, RandomBytes),
              ("gtkterm", 100000, False, Node), ("gtkterm", None, False, RandomBytes)]
+    # Each on a display of its own: windows on one display overlap, and the
+    # click on "Service" would land on whichever is on top.
+    def run(kind, rate, panel, source):
+        with xvfb() as own:
+            return long_run(build, own, kind, rate, panel, minutes, source)
+
     with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
-        runs = [pool.submit(long_run, build, display, kind, rate, panel, minutes, source)
-                for kind, rate, panel, source in cases]
+        runs = [pool.submit(run, *case) for case in cases]
     print(f"\nResident memory over {minutes:g} minutes, all five at once (start -> end, peak):")
     for (kind, rate, panel, source), run in zip(cases, runs):
         before, after, peak, cpu = run.result()

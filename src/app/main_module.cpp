@@ -1,5 +1,7 @@
 #include "main_module.h"
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include <QCoreApplication>
@@ -18,8 +20,13 @@ namespace {
 // Under a stream of telegrams, what arrives before the next frame is shown
 // in that frame anyway: with no bytes waiting and texts pending, the loop
 // sleeps until the frame, the bytes gather in the port meanwhile and are
-// taken in a few full passes instead of one wake-up each. With nothing
-// pending it sleeps until the next window event or byte from the port.
+// taken in a few full passes instead of one wake-up each. A nap lasts no
+// longer than what the operating system's buffers hold at the fastest
+// rates: 4 ms of a pseudo-terminal at 300,000 telegrams a second are about
+// 11 KB. With nothing pending the loop sleeps until the next window event
+// or byte from the port.
+constexpr std::chrono::milliseconds LongestNap{4};
+
 void PumpLoopEvents(bool bytesWaiting, const FramePacer& frames)
 {
     // Sleeping while bytes wait in the component or in the ring would leave
@@ -29,7 +36,7 @@ void PumpLoopEvents(bool bytesWaiting, const FramePacer& frames)
         return;
     }
     if (frames.Pending()) {
-        std::this_thread::sleep_for(frames.UntilFrame());
+        std::this_thread::sleep_for(std::min<std::chrono::nanoseconds>(frames.UntilFrame(), LongestNap));
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
