@@ -331,7 +331,9 @@ def profile(build, display, rate, panel, seconds):
         out = subprocess.run(["perf", "report", "-i", data, children, "--stdio", "-g", "none",
                               "--percent-limit", "2", "--sort", sort],
                              capture_output=True, text=True).stdout
-        rows = [line.rstrip(" -") for line in out.splitlines() if line.strip() and not line.startswith("#")]
+        # Frames perf could not name (no symbols, no unwind data) say nothing.
+        rows = [line.rstrip(" -") for line in out.splitlines()
+                if line.strip() and not line.startswith("#") and "] 0x" not in line and "] 0000" not in line]
         report += rows[:lines] + [""]
     os.unlink(data)
     return "\n".join(report)
