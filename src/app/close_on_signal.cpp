@@ -12,14 +12,29 @@ namespace ostrel {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t loopRunning = 0;
 
-void WriteSignal(int)
+void OnSignal(int)
 {
+    if (!loopRunning)
+        ::_exit(0);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
 }
 
+void Install()
+{
+    struct sigaction handler { };
+    handler.sa_handler = OnSignal;
+    sigemptyset(&handler.sa_mask);
+    handler.sa_flags = SA_RESTART;
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(number, &handler, nullptr);
+}
+
 }  // namespace
+
+void EndOnSignalsDuringStartUp() { Install(); }
 
 void CloseOnSignals(std::function<void()> action)
 {
@@ -31,12 +46,8 @@ void CloseOnSignals(std::function<void()> action)
         [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
         action();
     });
-    struct sigaction handler { };
-    handler.sa_handler = WriteSignal;
-    sigemptyset(&handler.sa_mask);
-    handler.sa_flags = SA_RESTART;
-    sigaction(SIGINT, &handler, nullptr);
-    sigaction(SIGTERM, &handler, nullptr);
+    loopRunning = 1;
+    Install();
 }
 
 }  // namespace ostrel

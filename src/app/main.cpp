@@ -8,10 +8,12 @@
 #include "close_on_signal.h"
 #include "display_check.h"
 #include "main_module.h"
+#include "port_watch.h"
 #include "qt_serial_component.h"
 
 int main(int argc, char** argv)
 {
+    ostrel::EndOnSignalsDuringStartUp();
     const std::string noDisplay = ostrel::MissingDisplayMessage(argc, argv);
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
@@ -30,17 +32,11 @@ int main(int argc, char** argv)
         std::_Exit(status);
     };
 
-    ostrel::Form1* window = nullptr;
-    ostrel::CloseOnSignals([&] {
-        if (window)
-            window->close();
-        else
-            end(0);
-    });
-
     const std::unique_ptr<ostrel::Form1> form = ostrel::StartUp(state, serial, boxes, end, QDir::currentPath());
     if (!form)
         return 1;
-    window = form.get();
-    ostrel::RunLoop(state, serial, *form);
+    ostrel::Form1* window = form.get();
+    ostrel::CloseOnSignals([window] { window->close(); });
+    ostrel::PortWatch watch(state, serial, boxes);
+    ostrel::RunLoop(state, serial, *form, watch);
 }

@@ -96,11 +96,12 @@ void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePac
 
 void PumpPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void RunLoop(Declarations& state, SerialComponent& serial, Form1& form)
+void RunLoop(Declarations& state, SerialComponent& serial, Form1& form, PortWatch& watch)
 {
     FramePacer frames(form);
     for (;;) {
         RunPass(state, serial, form, frames);
+        watch.Check();
         const bool waiting = BytesWaiting(state, serial);
         frames.FlushIfDue(waiting);
         PumpLoopEvents(waiting, frames);

@@ -8,6 +8,7 @@
 #include "declarations.h"
 #include "form1.h"
 #include "message_boxes.h"
+#include "port_watch.h"
 #include "serial_component.h"
 
 namespace ostrel {
@@ -33,7 +34,8 @@ void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePac
 void PumpPendingEvents();
 
 // The polling loop; the program ends inside it when the window is closed.
-// The boxes are written once per frame of the window's screen.
-[[noreturn]] void RunLoop(Declarations& state, SerialComponent& serial, Form1& form);
+// The boxes are written once per frame of the window's screen; between
+// passes the watch tells a lost port and brings it back.
+[[noreturn]] void RunLoop(Declarations& state, SerialComponent& serial, Form1& form, PortWatch& watch);
 
 }  // namespace ostrel

@@ -97,4 +97,10 @@ void ReceiveBytes(Declarations& state, SerialComponent& serial, const EventPump&
     FrameTelegrams(state);
 }
 
+void ForgetUnreadBytes(Declarations& state)
+{
+    state.RxRead = state.RxWrite;
+    state.RxAvail = 0;
+}
+
 }  // namespace ostrel

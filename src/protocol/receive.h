@@ -17,4 +17,9 @@ using EventPump = std::function<void()>;
 // waits for the decoder; what is left is framed, in order, on later calls.
 void ReceiveBytes(Declarations& state, SerialComponent& serial, const EventPump& pumpEvents);
 
+// The unread bytes in the ring count as read, so framing starts clean with
+// the next byte that arrives. For a port opened again after its device was
+// lost: half a telegram from before must not be joined to bytes from after.
+void ForgetUnreadBytes(Declarations& state);
+
 }  // namespace ostrel

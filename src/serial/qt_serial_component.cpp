@@ -1,5 +1,7 @@
 #include "qt_serial_component.h"
 
+#include <utility>
+
 #include <QDeadlineTimer>
 #include <QFile>
 
@@ -138,6 +140,8 @@ SerialStatus QtSerialComponent::SetPortOpen(bool open)
 }
 
 bool QtSerialComponent::PortOpen() const { return port_.isOpen(); }
+
+std::optional<PortLoss> QtSerialComponent::TakeLoss() { return std::exchange(loss_, std::nullopt); }
 
 int QtSerialComponent::InBufferCount() { return port_.isOpen() ? static_cast<int>(port_.bytesAvailable()) : 0; }
 
@@ -314,8 +318,12 @@ SerialStatus QtSerialComponent::PlatformFailure(int number)
 // the event loop until the port is closed, which would keep a core busy.
 void QtSerialComponent::OnError(QSerialPort::SerialPortError error)
 {
-    if (error == QSerialPort::ReadError || error == QSerialPort::ResourceError)
-        port_.close();
+    if (error != QSerialPort::ReadError && error != QSerialPort::ResourceError)
+        return;
+    if (!port_.isOpen())
+        return;
+    loss_ = PortLoss{route_, port_.errorString().toStdString()};
+    port_.close();
 }
 
 }  // namespace ostrel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include <QObject>
@@ -42,6 +43,7 @@ public:
     SerialStatus SetRTSEnable(bool enable) override;
     SerialStatus SetPortOpen(bool open) override;
     bool PortOpen() const override;
+    std::optional<PortLoss> TakeLoss() override;
 
     int InBufferCount() override;
     std::string Input() override;
@@ -69,6 +71,7 @@ private:
     bool pseudoTerminal_ = false;
     bool noModemLines_ = false;
     std::string route_;  // where the port number led at the last open
+    std::optional<PortLoss> loss_;
 };
 
 }  // namespace ostrel

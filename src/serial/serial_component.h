@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,6 +34,12 @@ inline constexpr int PortNotOpen = 8018;          // "Operation valid only when 
 inline constexpr int WriteFailed = 8020;          // the platform refused the bytes; none of them went out
 inline constexpr int PartlySent = 8021;           // only the start of the bytes went out
 
+// The port closed itself: its device went away or failed while open.
+struct PortLoss {
+    std::string Device;  // the path the port was opened through, and the device it led to
+    std::string Reason;  // the system's words
+};
+
 // The serial port as the program drives it: a handful of properties, read
 // and written by name. Text carries one byte per character.
 class SerialComponent {
@@ -50,6 +57,9 @@ public:
     virtual SerialStatus SetRTSEnable(bool enable) = 0;
     virtual SerialStatus SetPortOpen(bool open) = 0;
     virtual bool PortOpen() const = 0;
+    // The loss of an open port, once: later calls give nothing until the
+    // port is opened and lost again. Closing it by SetPortOpen is no loss.
+    virtual std::optional<PortLoss> TakeLoss() = 0;
 
     // Bytes received and waiting; 0 while the port is not open.
     virtual int InBufferCount() = 0;

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "serial_component.h"
@@ -20,6 +22,16 @@ public:
     int InputLen = 0;
     bool Open = true;
     SerialStatus FailOutput;  // returned by SetOutput when set
+    SerialStatus FailOpen;    // returned by SetPortOpen(true) when set
+    std::optional<PortLoss> Loss;
+
+    // The device goes away: the port closes itself, as a real one does.
+    void Lose(std::string reason)
+    {
+        Open = false;
+        Pending.clear();
+        Loss = PortLoss{"COM" + std::to_string(Port), std::move(reason)};
+    }
 
     SerialStatus SetCommPort(std::int16_t p) override
     {
@@ -62,10 +74,13 @@ public:
     SerialStatus SetPortOpen(bool o) override
     {
         PropertyWrites.push_back("PortOpen");
+        if (o && !FailOpen.Ok())
+            return FailOpen;
         Open = o;
         return {};
     }
     bool PortOpen() const override { return Open; }
+    std::optional<PortLoss> TakeLoss() override { return std::exchange(Loss, std::nullopt); }
 
     int InBufferCount() override { return Open ? static_cast<int>(Pending.size()) : 0; }
     std::string Input() override

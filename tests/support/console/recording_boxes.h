@@ -11,6 +11,7 @@ class RecordingBoxes : public MessageBoxes {
 public:
     QStringList Warnings;
     QStringList Errors;
+    QStringList Notices;  // the text, a new line, then the details
     QStringList Details;  // of every box, warnings and errors alike, in order
 
     void Warning(const QString& text, const QString& detail = {}) override
@@ -22,6 +23,10 @@ public:
     {
         Errors << text;
         Details << detail;
+    }
+    void Notice(NoticeKind, const QString& text, const QString& details) override
+    {
+        Notices << text + QLatin1Char('\n') + details;
     }
 };
 

@@ -1,0 +1,65 @@
+#include "port_watch.h"
+
+#include <cstdio>
+
+#include <QTime>
+
+#include "conversions.h"
+#include "port_device.h"
+#include "receive.h"
+
+namespace ostrel {
+
+namespace {
+
+QString Now() { return QTime::currentTime().toString(QStringLiteral("HH:mm:ss")); }
+
+// Standard error keeps a record of the run's losses for whoever started the
+// console from a terminal or a service manager.
+void Record(const QString& line) { std::fprintf(stderr, "ostrel: %s\n", line.toLocal8Bit().constData()); }
+
+}  // namespace
+
+PortWatch::PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes& boxes)
+    : state_(state), serial_(serial), boxes_(boxes)
+{
+    retry_.setInterval(RetryIntervalMs);
+    QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { TryAgain(); });
+}
+
+void PortWatch::Check()
+{
+    const std::optional<PortLoss> loss = serial_.TakeLoss();
+    if (!loss)
+        return;
+    const QString time = Now();
+    const QString where = QString::fromStdString(loss->Device);
+    const QString why = QString::fromStdString(loss->Reason);
+    Record(
+        QStringLiteral("%1 %2 lost: %3: %4; trying to open it again every second").arg(time, PortName(), where, why));
+    // The box says what the start-up says of a port it cannot reach.
+    boxes_.Notice(NoticeKind::Warning,
+                  QStringLiteral("No contact with COM-Port ")
+                      + QString::fromStdString(NumberToTextWithSignPlace(serial_.CommPort())),
+                  QStringLiteral("Lost at %1: %2: %3.\nThe console tries to open the port again every second.")
+                      .arg(time, where, why));
+    retry_.start();
+}
+
+void PortWatch::TryAgain()
+{
+    ++attempts_;
+    if (!serial_.SetPortOpen(true).Ok())
+        return;
+    retry_.stop();
+    ForgetUnreadBytes(state_);
+    const QString time = Now();
+    const QString where = QString::fromStdString(PortDevicePath(serial_.CommPort()));
+    Record(QStringLiteral("%1 %2 open again: %3").arg(time, PortName(), where));
+    boxes_.Notice(NoticeKind::Information, PortName() + QStringLiteral(" is open again"),
+                  QStringLiteral("Open again at %1: %2.").arg(time, where));
+}
+
+QString PortWatch::PortName() const { return QStringLiteral("COM-Port %1").arg(serial_.CommPort()); }
+
+}  // namespace ostrel

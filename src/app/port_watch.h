@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QTimer>
+
+#include "declarations.h"
+#include "message_boxes.h"
+#include "serial_component.h"
+
+namespace ostrel {
+
+// A port whose device goes away during the run (an adapter pulled, a
+// pseudo-terminal's far end gone) is told once and opened again about once
+// a second, through the component's own open with the number and settings
+// it already holds, until the device is back; that is told once too. A
+// port that never opened at start-up is left as it is.
+class PortWatch {
+public:
+    static constexpr int RetryIntervalMs = 1000;
+
+    PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes& boxes);
+
+    // Run once a loop pass: notices a loss the component reported.
+    void Check();
+    bool Lost() const { return retry_.isActive(); }
+    int Attempts() const { return attempts_; }
+
+private:
+    void TryAgain();
+    QString PortName() const;
+
+    Declarations& state_;
+    SerialComponent& serial_;
+    MessageBoxes& boxes_;
+    QTimer retry_;
+    int attempts_ = 0;
+};
+
+}  // namespace ostrel
