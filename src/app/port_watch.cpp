@@ -5,7 +5,7 @@
 #include <QTime>
 
 #include "conversions.h"
-#include "port_device.h"
+#include "port_target.h"
 #include "receive.h"
 
 namespace ostrel {
@@ -54,7 +54,7 @@ void PortWatch::TryAgain()
     retry_.stop();
     ForgetUnreadBytes(state_);
     const QString time = Now();
-    const QString where = QString::fromStdString(PortDevicePath(serial_.CommPort()));
+    const QString where = QString::fromStdString(ResolvePortTarget(serial_.CommPort()).Route);
     Record(QStringLiteral("%1 %2 open again: %3").arg(time, PortName(), where));
     boxes_.Notice(NoticeKind::Information, PortName() + QStringLiteral(" is open again"),
                   QStringLiteral("Open again at %1: %2.").arg(time, where));

@@ -314,6 +314,24 @@ SerialStatus QtSerialComponent::PlatformFailure(int number)
     return {number, reason, route_.empty() ? reason : route_ + ": " + reason};
 }
 
+// QSerialPort's error text may stem from a later call than the failed read
+// (a stale "No such file or directory"); a read of the dead device itself
+// gives the system's own answer: an error, or the end of file of a terminal
+// whose far end hung up. The port closes next, so no byte is lost by asking.
+std::string QtSerialComponent::LossReason()
+{
+#ifndef _WIN32
+    char byte;
+    errno = 0;
+    const ssize_t got = port_.handle() >= 0 ? ::read(static_cast<int>(port_.handle()), &byte, 1) : 1;
+    if (got == 0)
+        return "Hang-up: end of file on the device";
+    if (got < 0 && errno != EAGAIN)
+        return std::strerror(errno);
+#endif
+    return port_.errorString().toStdString();
+}
+
 // Once the device is gone QSerialPort reports a read error on every turn of
 // the event loop until the port is closed, which would keep a core busy.
 void QtSerialComponent::OnError(QSerialPort::SerialPortError error)
@@ -322,7 +340,7 @@ void QtSerialComponent::OnError(QSerialPort::SerialPortError error)
         return;
     if (!port_.isOpen())
         return;
-    loss_ = PortLoss{route_, port_.errorString().toStdString()};
+    loss_ = PortLoss{route_, LossReason()};
     port_.close();
 }
 

@@ -59,6 +59,7 @@ private:
     SerialStatus ApplyModemLines();
     bool HasNoModemLines();
     SerialStatus PlatformFailure(int number);
+    std::string LossReason();
     void OnError(QSerialPort::SerialPortError error);
 
     QSerialPort port_{this};

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <termios.h>
 
 #include <QElapsedTimer>
@@ -18,6 +21,40 @@ speed_t LineSpeed(int fd)
     return ::cfgetospeed(&t);
 }
 
+// The built program started in the pseudo-terminal's folder, as an operator
+// starts it, without a display.
+void StartOffscreen(QProcess& program, const testing::PtyPort& pty)
+{
+    program.setWorkingDirectory(QString::fromStdString(pty.Folder().Path().string()));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(environment);
+    program.start(OSTREL_PATH, {});
+}
+
+// The program's configuration asks for 19200 baud.
+bool PortSetUp(const testing::PtyPort& pty)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (LineSpeed(pty.Line().Slave()) != B19200 && timer.elapsed() < 10000)
+        ::usleep(10000);
+    return LineSpeed(pty.Line().Slave()) == B19200;
+}
+
+// Standard error until it holds the text or the time is up.
+QByteArray ErrorsUntil(QProcess& program, const char* text)
+{
+    QByteArray errors;
+    QElapsedTimer timer;
+    timer.start();
+    while (!errors.contains(text) && timer.elapsed() < 10000) {
+        program.waitForReadyRead(100);
+        errors += program.readAllStandardError();
+    }
+    return errors;
+}
+
 // The built program, started as an operator starts it, in a folder with
 // its configuration and a COM1 link to a pseudo-terminal.
 TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
@@ -27,18 +64,9 @@ TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
     ASSERT_NE(LineSpeed(pty.Line().Slave()), B19200);
 
     QProcess program;
-    program.setWorkingDirectory(QString::fromStdString(pty.Folder().Path().string()));
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    program.setProcessEnvironment(environment);
-    program.start(OSTREL_PATH, {});
+    StartOffscreen(program, pty);
     ASSERT_TRUE(program.waitForStarted(5000));
-
-    QElapsedTimer timer;
-    timer.start();
-    while (LineSpeed(pty.Line().Slave()) != B19200 && timer.elapsed() < 10000)
-        ::usleep(10000);
-    EXPECT_EQ(LineSpeed(pty.Line().Slave()), B19200) << "the program set up its port";
+    EXPECT_TRUE(PortSetUp(pty)) << "the program set up its port";
     ::usleep(200000);
     EXPECT_EQ(program.state(), QProcess::Running);
 
@@ -73,6 +101,53 @@ TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
                   "ostrel: needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
                   "desktop session, or under a virtual display: xvfb-run -a ostrel\n");
     }
+}
+
+// CPU seconds the process has used, from /proc.
+double CpuSeconds(qint64 pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    std::istringstream fields(line.substr(line.rfind(')') + 2));
+    std::string skip;
+    for (int i = 0; i < 11; ++i)
+        fields >> skip;
+    double user = 0;
+    double system = 0;
+    fields >> user >> system;
+    return (user + system) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+}
+
+// The device goes away under the running program: it says so on standard
+// error and waits for the device on a timer, not in a busy loop; SIGHUP then
+// ends it as SIGTERM does.
+TEST(Program, TellsALostPortIdlesWhileItIsGoneAndEndsWithStatusZeroOnSighup)
+{
+    testing::PtyPort pty;
+    pty.WriteConfiguration("COM1 19200,N,8,1\r\n");
+    QProcess program;
+    StartOffscreen(program, pty);
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(PortSetUp(pty)) << "the program set up its port";
+
+    pty.Line().HangUp();
+    QByteArray errors = ErrorsUntil(program, "COM-Port 1 lost: ");
+    ASSERT_TRUE(errors.contains("COM-Port 1 lost: ")) << errors.toStdString();
+
+    const double cpuBefore = CpuSeconds(program.processId());
+    QElapsedTimer timer;
+    timer.start();
+    ::usleep(2000000);
+    const double wall = static_cast<double>(timer.elapsed()) / 1000;
+    EXPECT_LT(CpuSeconds(program.processId()) - cpuBefore, wall / 4) << "busy while the port is lost";
+    errors += program.readAllStandardError();
+    EXPECT_EQ(errors.count("lost: "), 1) << errors.toStdString();
+
+    ::kill(static_cast<pid_t>(program.processId()), SIGHUP);
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "main_module.h"
 #include "node_process.h"
 #include "passes.h"
+#include "port_watch.h"
 #include "qt_serial_component.h"
 #include "receive.h"
 #include "recording_boxes.h"
@@ -394,6 +395,85 @@ TEST_F(Bus, UnpluggedNodeClosesThePortAndTheLoopGoesOn)
     ASSERT_EQ(boxes.Warnings.size(), 1);
     EXPECT_TRUE(boxes.Warnings[0].startsWith("Not sent: ")) << boxes.Warnings[0].toStdString();
 }
+
+// The node pulls its device in the middle of a flood. Then a second node
+// appears under the same link, or the link is pointed at a node already
+// running on a pseudo-terminal of another name.
+class Replug : public Bus, public ::testing::WithParamInterface<bool> {
+protected:
+    // Loop passes with the watch, as the program runs them, keeping every
+    // telegram shown, until done() holds or the deadline passes.
+    bool RunWatched(PortWatch& watch, const std::function<bool()>& done)
+    {
+        const auto deadline = Clock::now() + Deadline;
+        while (Clock::now() < deadline) {
+            const Pass pass = Step();
+            shown.insert(shown.end(), pass.Shown.begin(), pass.Shown.end());
+            watch.Check();
+            if (done())
+                return true;
+        }
+        return false;
+    }
+
+    ::testing::AssertionResult StartSecond(const std::filesystem::path& link)
+    {
+        second = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(),
+                                                        std::vector<std::string>{"--link", link.string()});
+        if (second->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "second node not ready: " << second->Errors();
+    }
+
+    std::vector<Telegram> shown;
+    std::unique_ptr<testing::NodeProcess> second;
+};
+
+TEST_P(Replug, ThePortIsToldLostThenBackAndReceptionGoesOnCleanly)
+{
+    const bool rePoint = GetParam();
+    const std::filesystem::path link = folder.Path() / "COM1";
+    if (rePoint)
+        ASSERT_TRUE(StartSecond(folder.Path() / "NODE2"));
+    ASSERT_TRUE(Start({"--unplug-after", "0.5", "--flood", "2000", "--quiet"}));
+    PortWatch watch(state, serial, boxes);
+
+    ASSERT_TRUE(RunWatched(watch, [&] { return watch.Lost(); })) << "the unplug was not noticed";
+    ASSERT_TRUE(node->WaitForLine("ostrel-node: unplugged", ReadyWithin)) << node->Log();
+    ASSERT_EQ(boxes.Notices.size(), 1);
+    EXPECT_TRUE(boxes.Notices[0].startsWith("No contact with COM-Port  1\n")) << boxes.Notices[0].toStdString();
+    EXPECT_TRUE(boxes.Notices[0].contains(": ./COM1 → /dev/")) << boxes.Notices[0].toStdString();
+    ASSERT_TRUE(Click("Auto"));
+    ASSERT_EQ(boxes.Warnings.size(), 1);
+    EXPECT_EQ(boxes.Warnings[0], "Not sent: COM-Port 1 is not open");
+
+    if (rePoint)
+        std::filesystem::create_symlink(std::filesystem::read_symlink(folder.Path() / "NODE2"), link);
+    else
+        ASSERT_TRUE(StartSecond(link));
+    ASSERT_TRUE(RunWatched(watch, [&] { return !watch.Lost(); })) << "the port did not come back";
+    ASSERT_EQ(boxes.Notices.size(), 2);
+    EXPECT_TRUE(boxes.Notices[1].startsWith("COM-Port 1 is open again\nOpen again at "))
+        << boxes.Notices[1].toStdString();
+    const QString now = QString::fromStdString("./COM1 → " + std::filesystem::read_symlink(link).string() + ".");
+    EXPECT_TRUE(boxes.Notices[1].endsWith(now)) << boxes.Notices[1].toStdString();
+
+    ASSERT_TRUE(Click("Start"));
+    ASSERT_TRUE(RunWatched(watch, [&] { return form->Controls().rCMD->text() == "245"; })) << "no answer to Start";
+    EXPECT_NE(second->Log().find(" in  " + node::TelegramHex(wire::MakeTelegram(4, 1, 245, {0, 0, 0, 0}))),
+              std::string::npos)
+        << second->Log();
+    for (const Telegram& t : shown)
+        EXPECT_TRUE(t.ChecksumOk && (t.Cmd == FloodCmd || t.Cmd == 245))
+            << "after the loss: cmd " << int(t.Cmd) << " checksum " << t.ChecksumOk;
+    EXPECT_EQ(shown.back().Cmd, 245);
+    EXPECT_EQ(boxes.Warnings.size(), 1);
+    EXPECT_EQ(second->Terminate(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bus, Replug, ::testing::Values(false, true), [](const auto& info) {
+    return info.param ? "LinkPointedElsewhere" : "NewNodeUnderTheSameLink";
+});
 
 }  // namespace
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "component_fixture.h"
 #include "events.h"
 #include "line_settings.h"
+#include "line_speed.h"
 #include "port_setup.h"
 #include "port_state.h"
 #include "port_target.h"
@@ -175,6 +177,35 @@ TEST_F(QtSerialComponentTest, AVanishedDeviceClosesThePortOnce)
     EXPECT_EQ(serial.Input(), "");
     EXPECT_LT(errors, 10) << "the read errors of a vanished device must stop";
     EXPECT_EQ(serial.SetOutput("x").Number, PortNotOpen);
+}
+
+// The far end goes away while the fixture still holds the old slave, so the
+// replacement gets another name, as a USB adapter plugged back in often does.
+TEST_F(QtSerialComponentTest, ALostPortIsToldOnceAndOpensAgainWhereItsLinkNowLeads)
+{
+    OpenWith("19200,N,8,1");
+    Pty replacement = testing::OpenPty();
+    ASSERT_NE(replacement.SlaveName(), pty.SlaveName());
+    device.Line().HangUp();
+    ASSERT_TRUE(PumpEventsUntil([&] { return !serial.PortOpen(); }));
+
+    const std::optional<PortLoss> loss = serial.TakeLoss();
+    ASSERT_TRUE(loss.has_value());
+    EXPECT_EQ(loss->Device, "./COM1 → " + pty.SlaveName());
+    EXPECT_FALSE(loss->Reason.empty());
+    EXPECT_FALSE(serial.TakeLoss().has_value()) << "a loss is told once";
+    EXPECT_FALSE(serial.SetPortOpen(true).Ok()) << "the old device is gone";
+
+    ASSERT_TRUE(replacement.Publish(device.Folder().Path() / "COM1"));
+    ASSERT_TRUE(serial.SetPortOpen(true).Ok());
+    EXPECT_EQ(testing::OutputBaudRate(replacement.Slave()), 19200u) << "the same settings";
+    ASSERT_TRUE(replacement.WriteAll("after", 3s));
+    ASSERT_TRUE(PumpEventsUntil([&] { return serial.InBufferCount() == 5; }));
+    EXPECT_EQ(serial.Input(), "after");
+
+    ClosePort(serial);
+    PumpEventsFor(50);
+    EXPECT_FALSE(serial.TakeLoss().has_value()) << "closing the port is no loss";
 }
 
 TEST_F(QtSerialComponentTest, APortInUseInThisProgramIsUnavailable)
