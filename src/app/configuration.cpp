@@ -1,8 +1,18 @@
 #include "configuration.h"
 
+#include <cerrno>
+#include <cstring>
+#include <variant>
+
 #include <QDir>
 #include <QFile>
 #include <QStringDecoder>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include "conversions.h"
 
@@ -24,6 +34,91 @@ QString LineText(const QByteArray& line)
         return QString::fromLatin1(line);
     return text;
 }
+
+QString TooLarge(qint64 size)
+{
+    return QStringLiteral("it is %1 bytes long; a configuration file may hold at most %2 bytes (1 MiB)")
+        .arg(size)
+        .arg(MaximumConfigurationSize);
+}
+
+#ifndef _WIN32
+QString KindOf(mode_t mode)
+{
+    if (S_ISFIFO(mode))
+        return QStringLiteral("a FIFO (named pipe)");
+    if (S_ISCHR(mode))
+        return QStringLiteral("a character device");
+    if (S_ISBLK(mode))
+        return QStringLiteral("a block device");
+    if (S_ISDIR(mode))
+        return QStringLiteral("a folder");
+    if (S_ISSOCK(mode))
+        return QStringLiteral("a socket");
+    return QStringLiteral("no regular file");
+}
+
+QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
+
+// Reads at most one byte past the limit, so a file that grows after the
+// size was looked at is still refused, not read without end.
+std::variant<QByteArray, QString> ReadOpenFile(int fd, qint64 size)
+{
+    QByteArray content;
+    content.resize(std::min(size, MaximumConfigurationSize) + 1);
+    qint64 filled = 0;
+    while (filled < content.size()) {
+        const ssize_t got = ::read(fd, content.data() + filled, static_cast<std::size_t>(content.size() - filled));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return SystemReason();
+        if (got == 0)
+            break;
+        filled += got;
+    }
+    if (filled > MaximumConfigurationSize)
+        return TooLarge(filled);
+    content.truncate(filled);
+    return content;
+}
+
+// Opened without waiting: a FIFO nobody writes to would otherwise hold the
+// start-up forever before the kind of file could even be looked at.
+std::variant<QByteArray, QString> ReadRegularFile(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason();
+    struct stat info { };
+    std::variant<QByteArray, QString> result;
+    if (::fstat(fd, &info) != 0)
+        result = SystemReason();
+    else if (!S_ISREG(info.st_mode))
+        result = QStringLiteral("it is %1, not a regular file").arg(KindOf(info.st_mode));
+    else if (info.st_size > MaximumConfigurationSize)
+        result = TooLarge(info.st_size);
+    else
+        result = ReadOpenFile(fd, info.st_size);
+    ::close(fd);
+    return result;
+}
+#else
+std::variant<QByteArray, QString> ReadRegularFile(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return file.errorString();
+    if (file.size() > MaximumConfigurationSize)
+        return TooLarge(file.size());
+    const QByteArray content = file.read(MaximumConfigurationSize + 1);
+    if (file.error() != QFileDevice::NoError)
+        return file.errorString();
+    if (content.size() > MaximumConfigurationSize)
+        return TooLarge(content.size());
+    return content;
+}
+#endif
 
 // One configuration line applied to the port number and settings.
 void ApplyConfigurationLine(Declarations& state, const QByteArray& line)
@@ -65,14 +160,10 @@ std::vector<QByteArray> SplitLines(const QByteArray& content)
 
 std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder)
 {
-    QFile file(QDir(folder).filePath(ConfigurationFileName));
-    if (!file.open(QIODevice::ReadOnly))
-        return ConfigurationFailure{folder, file.errorString()};
-    const QByteArray content = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return ConfigurationFailure{folder, file.errorString()};
-    file.close();
-
+    const auto read = ReadRegularFile(QDir(folder).filePath(ConfigurationFileName));
+    if (const QString* reason = std::get_if<QString>(&read))
+        return ConfigurationFailure{folder, *reason};
+    const QByteArray& content = std::get<QByteArray>(read);
     for (const QByteArray& line : SplitLines(content)) {
         if (line.startsWith('\''))
             continue;

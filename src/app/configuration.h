@@ -12,6 +12,8 @@
 namespace ostrel {
 
 inline const QString ConfigurationFileName = QStringLiteral("ostrel.INT");
+// Far beyond any real configuration; a larger file is refused unread.
+inline constexpr qint64 MaximumConfigurationSize = qint64{1} << 20;
 
 struct ConfigurationFailure {
     QString Folder;
@@ -26,6 +28,8 @@ using EchoLine = std::function<void(const QString& line)>;
 
 // Reads "ostrel.INT" from the folder: "COM" lines set the port number and
 // settings, "GATE" lines the settings; every line but a comment is echoed.
+// Only a regular file of at most MaximumConfigurationSize bytes is read;
+// anything else is a failure whose reason says what the entry is.
 std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder);
 
 // A line ends at CR, CR LF or LF; the end of the file ends the last line.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include <QCoreApplication>
@@ -78,7 +79,9 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
     const auto failure = ReadConfiguration(
         state, [&](const QString& line) { window().AppendConfigurationLine(line); }, folder);
     if (failure) {
-        boxes.Error(ConfigurationFailureText(*failure));
+        const QString text = ConfigurationFailureText(*failure);
+        std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
+        boxes.Error(text);
         end(1);
         return nullptr;
     }

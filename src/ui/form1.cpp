@@ -156,11 +156,7 @@ void Form1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void Form1::AppendConfigurationLine(const QString& line)
-{
-    text1_ += line + QStringLiteral("\r\n");
-    SetText(*controls_.Text1, text1_);
-}
+void Form1::AppendConfigurationLine(const QString& line) { AppendLine(*controls_.Text1, line); }
 
 void Form1::Debugme_Click()
 {

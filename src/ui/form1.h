@@ -69,7 +69,6 @@ private:
     MessageBoxes& boxes_;
     FormControls controls_;
     SendCommands send_;
-    QString text1_;
 };
 
 }  // namespace ostrel

@@ -49,6 +49,16 @@ void SetText(QPlainTextEdit& box, const QString& text)
     box.verticalScrollBar()->setValue(scroll);
 }
 
+void AppendLine(QPlainTextEdit& box, const QString& line)
+{
+    QString shown = line.left(LongestShownLine);
+    if (line.size() > LongestShownLine)
+        shown += QStringLiteral(" [%1 more characters not shown]").arg(line.size() - LongestShownLine);
+    QTextCursor end(box.document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(shown + QLatin1Char('\n'));
+}
+
 QString ShownText(const QPlainTextEdit& box) { return box.property(ShownTextProperty).toString(); }
 
 }  // namespace ostrel

@@ -14,6 +14,15 @@ namespace ostrel {
 void SetText(QLineEdit& box, const QString& text);
 void SetText(QPlainTextEdit& box, const QString& text);
 
+// Lines longer than this are shown cut, with a note of how much is left
+// out: the text layout of a line of megabytes holds the window for minutes.
+inline constexpr qsizetype LongestShownLine = 1000;
+
+// Adds one line at the end of a multi-line box, in time proportional to the
+// line, whatever the box holds already; the operator's cursor and scroll
+// position stay.
+void AppendLine(QPlainTextEdit& box, const QString& line);
+
 // The text last given to a multi-line box, with its CR LF line ends.
 QString ShownText(const QPlainTextEdit& box);
 

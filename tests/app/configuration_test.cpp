@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <functional>
+#include <string>
 
 #include <QDir>
 
@@ -97,13 +101,13 @@ TEST(Configuration, SurvivesBinaryLongAndUnterminatedLines)
 {
     QByteArray binary("COM5 9600,N,8,1\r\n", 17);
     binary += QByteArray("\0\xff\x80\x01 COM", 9);
-    binary += QByteArray(1 << 20, 'x');
+    binary += QByteArray((1 << 20) - 64, 'x');
     binary += QByteArray("\0", 1);
     const Result r = Read(binary);
     EXPECT_FALSE(r.Failure);
     EXPECT_EQ(r.Port, 5);
     ASSERT_EQ(r.Echoed.size(), 2);
-    EXPECT_EQ(r.Echoed[1].size(), 9 + (1 << 20) + 1);
+    EXPECT_EQ(r.Echoed[1].size(), 9 + (1 << 20) - 64 + 1);
 }
 
 TEST(Configuration, EchoesUtf8AndSingleByteText)
@@ -134,6 +138,58 @@ TEST(Configuration, FolderInsteadOfFileIsAFailure)
     Declarations state;
     EXPECT_TRUE(ReadConfiguration(
         state, [](const QString&) {}, Text(folder)));
+}
+
+// What a user can leave under the name by accident: each is refused at
+// once, unread, with a reason that says what it is.
+TEST(Configuration, OnlyARegularFileWithinTheLimitIsRead)
+{
+    using Path = std::filesystem::path;
+    struct Case {
+        const char* Name;
+        std::function<void(const testing::TempFolder&)> Make;
+        const char* Reason;
+    };
+    const auto write = [](std::size_t size) {
+        return [size](const testing::TempFolder& f) {
+            f.Write("ostrel.INT", "COM1 9600,N,8,1\r\n" + std::string(size - 17, 'x'));
+        };
+    };
+    const Case cases[] = {
+        {"FIFO nobody writes to",
+         [](const testing::TempFolder& f) { ASSERT_EQ(::mkfifo((f.Path() / "ostrel.INT").c_str(), 0600), 0); },
+         "it is a FIFO (named pipe), not a regular file"},
+        {"link to /dev/zero", [](const testing::TempFolder& f) { f.Link("ostrel.INT", Path("/dev/zero")); },
+         "it is a character device, not a regular file"},
+        {"folder", [](const testing::TempFolder& f) { std::filesystem::create_directory(f.Path() / "ostrel.INT"); },
+         "it is a folder, not a regular file"},
+        {"one byte over 1 MiB", write((1 << 20) + 1),
+         "it is 1048577 bytes long; a configuration file may hold at most 1048576 bytes (1 MiB)"},
+        {"a 10 MB line", write(10'000'000),
+         "it is 10000000 bytes long; a configuration file may hold at most 1048576 bytes (1 MiB)"},
+    };
+    for (const Case& c : cases) {
+        const testing::TempFolder folder;
+        c.Make(folder);
+        Declarations state;
+        int echoes = 0;
+        const auto failure = ReadConfiguration(
+            state, [&](const QString&) { ++echoes; }, Text(folder));
+        ASSERT_TRUE(failure) << c.Name;
+        EXPECT_EQ(failure->Reason, c.Reason) << c.Name;
+        EXPECT_TRUE(ConfigurationFailureText(*failure).startsWith("Cannot open the configuration file \"ostrel.INT\""));
+        EXPECT_EQ(echoes, 0) << c.Name;
+        EXPECT_EQ(state.ComPort, 0) << c.Name;
+    }
+    const testing::TempFolder folder;
+    write(1 << 20)(folder);
+    Declarations state;
+    QStringList echoed;
+    EXPECT_FALSE(ReadConfiguration(
+        state, [&](const QString& line) { echoed << line; }, Text(folder)))
+        << "exactly 1 MiB is within the limit";
+    ASSERT_EQ(echoed.size(), 2);
+    EXPECT_EQ(echoed[1].size(), (1 << 20) - 17);
 }
 
 }  // namespace

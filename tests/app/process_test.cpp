@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <termios.h>
+
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
-#include <termios.h>
+#include <utility>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -148,6 +153,33 @@ TEST(Program, TellsALostPortIdlesWhileItIsGoneAndEndsWithStatusZeroOnSighup)
     ASSERT_TRUE(program.waitForFinished(5000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+}
+
+// Start-up stops at its error box for a configuration that is no regular
+// file, and a signal still ends it there, with status 0 as at any time.
+TEST(Program, ASignalEndsItWhileStartUpWaitsAtItsErrorBox)
+{
+    const std::pair<int, std::function<void(const testing::TempFolder&)>> cases[] = {
+        {SIGTERM,
+         [](const testing::TempFolder& f) { ASSERT_EQ(::mkfifo((f.Path() / "ostrel.INT").c_str(), 0600), 0); }},
+        {SIGINT, [](const testing::TempFolder& f) { f.Link("ostrel.INT", std::filesystem::path("/dev/zero")); }},
+    };
+    for (const auto& [signal, make] : cases) {
+        testing::PtyPort pty;
+        make(pty.Folder());
+        QProcess program;
+        StartOffscreen(program, pty);
+        ASSERT_TRUE(program.waitForStarted(5000));
+        const QByteArray errors = ErrorsUntil(program, "not a regular file");
+        ASSERT_TRUE(errors.contains("ostrel: Cannot open the configuration file \"ostrel.INT\""))
+            << errors.toStdString();
+        EXPECT_EQ(program.state(), QProcess::Running) << "the error box waits for the operator";
+
+        ::kill(static_cast<pid_t>(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(5000)) << "signal " << signal;
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 0);
+    }
 }
 
 }  // namespace

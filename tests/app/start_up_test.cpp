@@ -5,6 +5,7 @@
 #include "qt_serial_component.h"
 #include "recording_boxes.h"
 #include "temp_folder.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 namespace {
@@ -167,6 +168,36 @@ TEST(StartUpFailure, TheBoxesCarryTheReasonAndStandardErrorGetsIt)
         EXPECT_EQ(standardError, "ostrel: " + (box + ": " + c.Detail).toStdString() + "\n");
         EXPECT_EQ(ends, c.Error.isEmpty() ? std::vector<int>{} : std::vector<int>{1});
     }
+}
+
+TEST_F(StartUpOrder, EveryLineOfALongFileIsEchoedInOrder)
+{
+    QByteArray content = "COM1 9600,N,8,1\r\n";
+    QString expected = "COM1 9600,N,8,1\n";
+    for (int i = 0; i < 8000; ++i) {
+        content += "line " + QByteArray::number(i) + "\r\n";
+        expected += QStringLiteral("line %1\n").arg(i);
+    }
+    const auto form = Start(&content);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Controls().Text1->toPlainText(), expected);
+    EXPECT_EQ(serial.OpenedPort, 1);
+    EXPECT_TRUE(form->isVisible());
+}
+
+// The line is read whole (its first characters are what counts) and shown
+// cut, with a note of how much was left out.
+TEST_F(StartUpOrder, AHugeLineIsShownCutWithANote)
+{
+    const qsizetype length = (1 << 20) - 64;
+    const QByteArray content = "COM1 9600,N,8,1\r\n" + QByteArray(length, 'x') + "\r\nGATE 4800,N,8,1\r\n";
+    const auto form = Start(&content);
+    ASSERT_TRUE(form);
+    const QString expected = "COM1 9600,N,8,1\n" + QString(LongestShownLine, 'x')
+        + QStringLiteral(" [%1 more characters not shown]\nGATE 4800,N,8,1\n").arg(length - LongestShownLine);
+    EXPECT_EQ(form->Controls().Text1->toPlainText(), expected);
+    EXPECT_EQ(state.ComSettings, "4800,N,8,1");
+    EXPECT_TRUE(form->isVisible());
 }
 
 }  // namespace
