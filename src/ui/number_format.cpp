@@ -6,13 +6,28 @@
 
 namespace ostrel {
 
+namespace {
+
+// Arabic, Persian and Hebrew write the minus sign with an invisible
+// direction mark before it, and QLocale cannot read its own text back with
+// the mark in place. The marks carry nothing of the number.
+QString WithoutDirectionMarks(QString text)
+{
+    for (const char16_t mark : {u'\u200E', u'\u200F', u'\u061C'}) {
+        text.remove(QChar(mark));
+    }
+    return text;
+}
+
+}  // namespace
+
 std::optional<double> StrictNumber(const QString& text, const QLocale& locale)
 {
     // Without this "1,5" would read as 15 where the comma groups thousands.
     QLocale strict = locale;
     strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = strict.toDouble(text, &ok);
+    const double value = strict.toDouble(WithoutDirectionMarks(text), &ok);
     if (!ok || !std::isfinite(value)) {
         return std::nullopt;
     }
@@ -34,7 +49,13 @@ QString DecimalText(double value, const QLocale& locale)
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
     // Whole values in fixed notation, so 1e15 shows all its digits.
     const char format = std::trunc(value) == value ? 'f' : 'g';
-    return plain.toString(value, format, QLocale::FloatingPointShortest);
+    const QString text = plain.toString(value, format, QLocale::FloatingPointShortest);
+    // Some locales write an exponent that their own reading does not take
+    // (Swedish "×10^−", Arabic "اس"); fixed notation always reads back.
+    if (format == 'f' || StrictNumber(text, locale) == value) {
+        return text;
+    }
+    return plain.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 
 }  // namespace ostrel

@@ -91,11 +91,13 @@ TEST(DecimalTextTest, LocaleFormatWithoutGroupsOrExponentForWholeValues)
 
 TEST(DecimalTextTest, ReadsBackExactlyAsStrictNumber)
 {
-    const std::vector<double> values = {3.5, 0.1, 1.0 / 3.0, -2.75, 1e15, 1e-5, 123456789.125, 1e300, -4.9e-324};
-    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German)}) {
+    const std::vector<double> values = {
+        3.5, 0.1, 1.0 / 3.0, -2.75, 1e15, 1e-5, 123456789.125, 1e300, -4.9e-324, 3.827839060267108e-304, -1.5e-7};
+    for (const QLocale& locale :
+         {QLocale::c(), QLocale(QLocale::German), QLocale("sv_SE"), QLocale("ar_EG"), QLocale("fa_IR")}) {
         for (double value : values) {
             const QString text = DecimalText(value, locale);
-            EXPECT_EQ(StrictNumber(text, locale), value) << text.toStdString();
+            EXPECT_EQ(StrictNumber(text, locale), value) << text.toStdString() << " in " << locale.name().toStdString();
         }
     }
 }
