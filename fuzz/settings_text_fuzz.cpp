@@ -1,0 +1,63 @@
+// The settings text on arbitrary bytes: what it accepts it reads field by
+// field as the rules say, and the canonical text of the result reads back to
+// the same settings.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.h"
+#include "settings_text.h"
+
+namespace {
+
+using namespace ostrel;
+
+void Require(bool holds, const char* what) { fuzz::Require(holds, "settings_text", what); }
+
+char ParityLetter(QSerialPort::Parity parity)
+{
+    switch (parity) {
+    case QSerialPort::EvenParity: return 'E';
+    case QSerialPort::OddParity: return 'O';
+    case QSerialPort::MarkParity: return 'M';
+    case QSerialPort::SpaceParity: return 'S';
+    default: return 'N';
+    }
+}
+
+std::string StopText(QSerialPort::StopBits stop)
+{
+    switch (stop) {
+    case QSerialPort::OneAndHalfStop: return "1.5";
+    case QSerialPort::TwoStop: return "2";
+    default: return "1";
+    }
+}
+
+std::string Canonical(const LineSettings& s)
+{
+    return std::to_string(s.BaudRate) + "," + ParityLetter(s.Parity) + "," + std::to_string(int(s.DataBits)) + ","
+        + StopText(s.StopBits);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    const auto parsed = ParseSettingsText(text);
+    if (!parsed)
+        return 0;
+    Require(parsed->BaudRate > 0, "baud rate not positive");
+    Require(parsed->DataBits >= QSerialPort::Data5 && parsed->DataBits <= QSerialPort::Data8, "data bits");
+    std::size_t commas = 0;
+    for (const char c : text)
+        commas += c == ',';
+    Require(commas == 3, "accepted a text without exactly four fields");
+    const std::string canonical = Canonical(*parsed);
+    const auto again = ParseSettingsText(canonical);
+    Require(again && *again == *parsed, "the canonical text reads back otherwise");
+    return 0;
+}
