@@ -12,6 +12,7 @@ packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev libbenchmark-dev
+  clang-14 libclang-rt-14-dev
   fonts-liberation
   xvfb xauth xdotool imagemagick
   locales
