@@ -1,12 +1,21 @@
 # make run: build everything and start the console against a simulated node
 # (NODE=avr: the node firmware in simavr instead of the host simulator).
-# make test: build everything and run every test.
+# make test: build everything and run every test, then build everything
+# again with AddressSanitizer and UndefinedBehaviorSanitizer in a second
+# folder and run every test there too.
 # make bench: the benchmarks of docs/performance.md (about 35 minutes).
 BUILD ?= build
+SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 NODE ?= host
 
-.PHONY: all setup build run test screenshot bench
+# The sanitizers stop a test at the first report. Suppressions are for
+# reports inside third-party libraries only; each names why.
+SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+.PHONY: all setup build run test sanitize-test screenshot bench
 all: build
 
 setup:
@@ -21,6 +30,12 @@ run: build
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory sanitize-test
+
+sanitize-test: setup
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON
+	env $(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
 
 screenshot: build
 	bash tools/screenshot.sh $(BUILD)
