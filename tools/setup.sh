@@ -7,7 +7,8 @@ set -euo pipefail
 # xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
 # xauth: xvfb-run, which the console suggests when it finds no display;
 # locales: the number formats below; gcc-avr, avr-libc, binutils-avr: the
-# node firmware; simavr and its libraries, libelf-dev: ostrel-avrbus.
+# node firmware; simavr and its libraries, libelf-dev: ostrel-avrbus;
+# clang-14, libclang-rt-14-dev: tools/fuzz.sh.
 packages=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
