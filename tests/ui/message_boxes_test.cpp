@@ -53,5 +53,34 @@ TEST(QtMessageBoxesTest, TheDetailIsTheBoxsDetailedText)
     EXPECT_TRUE(plain.Detail.isEmpty());
 }
 
+// Notices return at once; a new one takes the place of the one still up.
+TEST(QtMessageBoxesTest, ANoticeDoesNotWaitAndTheNextTakesItsPlace)
+{
+    QtMessageBoxes boxes;
+    const auto shown = [] {
+        QList<QMessageBox*> up;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+                up << box;
+        return up;
+    };
+
+    boxes.Notice(NoticeKind::Warning, "No contact with COM-Port  1", "Lost at 10:00:00: ./COM1 → /dev/pts/7: gone.");
+    QList<QMessageBox*> up = shown();
+    ASSERT_EQ(up.size(), 1);
+    EXPECT_FALSE(up[0]->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(up[0]->icon(), QMessageBox::Warning);
+    EXPECT_EQ(up[0]->detailedText(), "Lost at 10:00:00: ./COM1 → /dev/pts/7: gone.");
+
+    boxes.Notice(NoticeKind::Information, "COM-Port 1 is open again", "Open again at 10:00:05: ./COM1 → /dev/pts/9.");
+    QApplication::processEvents();
+    up = shown();
+    ASSERT_EQ(up.size(), 1);
+    EXPECT_EQ(up[0]->text(), "COM-Port 1 is open again");
+    EXPECT_EQ(up[0]->icon(), QMessageBox::Information);
+    up[0]->close();
+}
+
 }  // namespace
 }  // namespace ostrel
