@@ -4,7 +4,7 @@
 
 #include <QTime>
 
-#include "conversions.h"
+#include "port_setup.h"
 #include "port_target.h"
 #include "receive.h"
 
@@ -38,9 +38,7 @@ void PortWatch::Check()
     Record(
         QStringLiteral("%1 %2 lost: %3: %4; trying to open it again every second").arg(time, PortName(), where, why));
     // The box says what the start-up says of a port it cannot reach.
-    boxes_.Notice(NoticeKind::Warning,
-                  QStringLiteral("No contact with COM-Port ")
-                      + QString::fromStdString(NumberToTextWithSignPlace(serial_.CommPort())),
+    boxes_.Notice(NoticeKind::Warning, QString::fromStdString(NoContactText(serial_.CommPort())),
                   QStringLiteral("Lost at %1: %2: %3.\nThe console tries to open the port again every second.")
                       .arg(time, where, why));
     retry_.start();

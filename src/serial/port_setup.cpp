@@ -41,6 +41,8 @@ std::string DetailOf(const SerialStatus& status, const Declarations& state)
 
 }  // namespace
 
+std::string NoContactText(int port) { return "No contact with COM-Port " + NumberToTextWithSignPlace(port); }
+
 std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state)
 {
     const SerialStatus status = ConfigureAndOpen(serial, state);
@@ -48,8 +50,7 @@ std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declaratio
         return std::nullopt;
     std::string detail = DetailOf(status, state);
     if (status.Number == DeviceUnavailable)
-        return StartupFailure{false, "No contact with COM-Port " + NumberToTextWithSignPlace(serial.CommPort()),
-                              std::move(detail)};
+        return StartupFailure{false, NoContactText(serial.CommPort()), std::move(detail)};
     return StartupFailure{
         true, "Unexpected error #" + NumberToTextWithSignPlace(status.Number) + " occured: " + status.Description,
         std::move(detail)};

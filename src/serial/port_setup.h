@@ -16,6 +16,10 @@ struct StartupFailure {
     std::string Detail;
 };
 
+// "No contact with COM-Port  1": what the operator is told of a port whose
+// device cannot be reached, at start-up or when it goes away later.
+std::string NoContactText(int port);
+
 // The one line standard error gets: the message, then the detail.
 std::string StartupFailureLine(const StartupFailure& failure);
 
