@@ -45,19 +45,24 @@ struct Expected {
     std::string Settings;
 };
 
+// Positions 6 to 25; position 4 is the port's one digit.
+std::string SettingsOf(const std::string& line) { return line.size() > 5 ? line.substr(5, 20) : ""; }
+std::int32_t PortOf(const std::string& line)
+{
+    const char digit = line.size() > 3 ? line[3] : ' ';
+    return digit >= '0' && digit <= '9' ? digit - '0' : 0;
+}
+
 Expected Rules(const std::string& content)
 {
     Expected e;
     for (const std::string& line : Lines(content)) {
         if (line.starts_with('\''))
             continue;
-        if (line.starts_with("COM")) {
-            const char digit = line.size() > 3 ? line[3] : ' ';
-            e.Port = digit >= '0' && digit <= '9' ? digit - '0' : 0;
-            e.Settings = line.size() > 5 ? line.substr(5, 20) : "";
-        }
-        if (line.starts_with("GATE"))
-            e.Settings = line.size() > 5 ? line.substr(5, 20) : "";
+        if (line.starts_with("COM"))
+            e.Port = PortOf(line);
+        if (line.starts_with("COM") || line.starts_with("GATE"))
+            e.Settings = SettingsOf(line);
         e.Echoed.push_back(line);
     }
     return e;

@@ -68,48 +68,57 @@ double PrefixedReference(std::string_view s, std::size_t i)
     return 0.0;
 }
 
+bool At(std::string_view s, std::size_t i, char a, char b) { return i < s.size() && (s[i] == a || s[i] == b); }
+
+// After the mantissa: "e" or "E", a sign, digits; "0" when there is none.
+std::string ExponentReference(std::string_view s, std::size_t i)
+{
+    if (!At(s, i, 'e', 'E'))
+        return "0";
+    ++i;
+    const std::string sign = At(s, i, '+', '-') ? std::string(1, s[i++]) : "";
+    const std::string digits = Run(s, i, IsDigit);
+    return sign + (digits.empty() ? "0" : digits);
+}
+
 double DecimalReference(std::string_view s, std::size_t i)
 {
     const std::string whole = Run(s, i, IsDigit);
     std::string fraction;
-    if (i < s.size() && s[i] == '.') {
+    if (At(s, i, '.', '.')) {
         ++i;
         fraction = Run(s, i, IsDigit);
     }
     if (whole.empty() && fraction.empty())
         return 0.0;
-    std::string exponent = "0";
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        ++i;
-        const std::string sign = i < s.size() && (s[i] == '+' || s[i] == '-') ? std::string(1, s[i++]) : "";
-        const std::string digits = Run(s, i, IsDigit);
-        exponent = sign + (digits.empty() ? "0" : digits);
-    }
-    const std::string number = (whole.empty() ? "0" : whole) + "." + fraction + "e" + exponent;
-    return Strtod(number);
+    return Strtod((whole.empty() ? "0" : whole) + "." + fraction + "e" + ExponentReference(s, i));
 }
 
-double LenientReference(std::string_view text)
+std::string WithoutBlanks(std::string_view text)
 {
     std::string s;
     for (const char c : text)
         if (c != ' ' && c != '\t' && c != '\n')
             s += c;
-    std::size_t i = 0;
-    const bool negative = i < s.size() && s[i] == '-';
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        ++i;
-    const double magnitude = i < s.size() && s[i] == '&' ? PrefixedReference(s, i + 1) : DecimalReference(s, i);
+    return s;
+}
+
+double LenientReference(std::string_view text)
+{
+    const std::string s = WithoutBlanks(text);
+    const bool negative = At(s, 0, '-', '-');
+    const std::size_t i = At(s, 0, '+', '-') ? 1 : 0;
+    const double magnitude = At(s, i, '&', '&') ? PrefixedReference(s, i + 1) : DecimalReference(s, i);
     return negative ? -magnitude : magnitude;
 }
 
 const QLocale& LocaleNumber(std::uint8_t n)
 {
-    static const QLocale locales[] = {
+    static const QLocale Locales[] = {
         QLocale::c(),     QLocale("en_US"), QLocale("de_DE"), QLocale("sv_SE"), QLocale("ar_EG"),
         QLocale("fa_IR"), QLocale("he_IL"), QLocale("my_MM"), QLocale("bn_BD"), QLocale("fr_CH"),
     };
-    return locales[n % std::size(locales)];
+    return Locales[n % std::size(Locales)];
 }
 
 double DoubleFrom(std::string_view bytes)

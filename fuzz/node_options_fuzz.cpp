@@ -17,19 +17,25 @@ using namespace ostrel;
 
 void Require(bool holds, const char* what) { fuzz::Require(holds, "node_options", what); }
 
-bool PositiveTime(const std::optional<double>& t) { return !t || (std::isfinite(*t) && *t > 0); }
-
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+// The arguments: the input split at NUL bytes.
+std::vector<std::string_view> Arguments(std::string_view input)
 {
-    const std::string_view input(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> args;
     for (std::size_t start = 0; start <= input.size();) {
         const std::size_t end = std::min(input.find('\0', start), input.size());
         args.push_back(input.substr(start, end - start));
         start = end + 1;
     }
+    return args;
+}
+
+bool PositiveTime(const std::optional<double>& t) { return !t || (std::isfinite(*t) && *t > 0); }
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::vector<std::string_view> args = Arguments(std::string_view(reinterpret_cast<const char*>(data), size));
     const Result<node::Options> r = node::ParseOptions(args);
     const Result<node::Options> again = node::ParseOptions(args);
     Require(r.Ok() == again.Ok() && (r.Ok() || r.Error() == again.Error()), "the same arguments parse otherwise");
