@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "decode.h"
+#include "fake_serial.h"
 #include "fuzz_check.h"
 #include "receive.h"
-#include "support/fake_serial.h"
 #include "telegram.h"
 #include "telegram_bytes.h"
 
