@@ -35,6 +35,8 @@ TEST_F(PortWatchTest, ALostPortIsToldOnceRetriedByTheTimerAndFramedCleanWhenBack
 
     serial.Lose("Input/output error");
     serial.FailOpen = {DeviceUnavailable, "Device unavailable"};
+    QElapsedTimer clock;
+    clock.start();
     for (int pass = 0; pass < 3; ++pass)
         watch.Check();
     ASSERT_EQ(boxes.Notices.size(), 1);
@@ -42,13 +44,14 @@ TEST_F(PortWatchTest, ALostPortIsToldOnceRetriedByTheTimerAndFramedCleanWhenBack
     EXPECT_TRUE(boxes.Notices[0].contains("COM1: Input/output error.")) << boxes.Notices[0].toStdString();
     EXPECT_TRUE(watch.Lost());
 
-    // Nothing but the timer tries again, never faster than its interval.
-    QElapsedTimer clock;
-    clock.start();
+    // Nothing but the timer tries again, never faster than its interval (a
+    // coarse timer may fire a few per cent early). A loaded machine may make
+    // the waits longer, never the attempts more.
+    const auto mostAttempts = [&] { return clock.elapsed() / (PortWatch::RetryIntervalMs * 9 / 10); };
     QTest::qWait(PortWatch::RetryIntervalMs / 4);
-    EXPECT_EQ(watch.Attempts(), 0);
+    EXPECT_LE(watch.Attempts(), mostAttempts());
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Attempts() >= 2; }, Deadline));
-    EXPECT_LE(watch.Attempts(), clock.elapsed() / PortWatch::RetryIntervalMs + 1);
+    EXPECT_LE(watch.Attempts(), mostAttempts());
     EXPECT_EQ(boxes.Notices.size(), 1) << "failed attempts are not told";
 
     serial.FailOpen = {};
