@@ -55,7 +55,7 @@ QString KindOf(mode_t mode)
         return QStringLiteral("a folder");
     if (S_ISSOCK(mode))
         return QStringLiteral("a socket");
-    return QStringLiteral("no regular file");
+    return QStringLiteral("a special file");
 }
 
 QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
