@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <vector>
 
 #include <QApplication>
@@ -93,6 +94,7 @@ public:
     SerialStatus SetRTSEnable(bool enable) override { return inner_.SetRTSEnable(enable); }
     SerialStatus SetPortOpen(bool open) override { return inner_.SetPortOpen(open); }
     bool PortOpen() const override { return inner_.PortOpen(); }
+    std::optional<PortLoss> TakeLoss() override { return inner_.TakeLoss(); }
     int InBufferCount() override { return inner_.InBufferCount(); }
     std::string Input() override
     {
@@ -197,5 +199,6 @@ int main(int argc, char** argv)
 
     QTimer sample;
     SampleShown(sample, form->Controls(), shown);
-    RunLoop(state, serial, *form);
+    PortWatch watch(state, serial, boxes);
+    RunLoop(state, serial, *form, watch);
 }

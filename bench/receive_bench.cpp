@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
     SerialStatus SetRTSEnable(bool) override { return {}; }
     SerialStatus SetPortOpen(bool) override { return {}; }
     bool PortOpen() const override { return true; }
+    std::optional<PortLoss> TakeLoss() override { return std::nullopt; }
     int InBufferCount() override { return static_cast<int>(bytes_.size() - read_); }
     std::string Input() override
     {

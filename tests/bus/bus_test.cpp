@@ -433,8 +433,9 @@ TEST_P(Replug, ThePortIsToldLostThenBackAndReceptionGoesOnCleanly)
 {
     const bool rePoint = GetParam();
     const std::filesystem::path link = folder.Path() / "COM1";
-    if (rePoint)
+    if (rePoint) {
         ASSERT_TRUE(StartSecond(folder.Path() / "NODE2"));
+    }
     ASSERT_TRUE(Start({"--unplug-after", "0.5", "--flood", "2000", "--quiet"}));
     PortWatch watch(state, serial, boxes);
 
