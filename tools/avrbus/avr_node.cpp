@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 extern "C" {
@@ -43,7 +44,18 @@ avr_uart_t* FirstUart(avr_t* avr)
 
 Firmware::Firmware() : image_(std::make_unique<elf_firmware_t>()) { }
 
-Firmware::~Firmware() = default;
+// simavr has no call that releases what elf_read_firmware allocated; the
+// image owns it. avr_load_firmware copied what the AVRs need.
+Firmware::~Firmware()
+{
+    for (std::uint32_t i = 0; i < image_->symbolcount; ++i)
+        std::free(image_->symbol[i]);
+    std::free(image_->symbol);
+    std::free(image_->flash);
+    std::free(image_->eeprom);
+    std::free(image_->fuse);
+    std::free(image_->lockbits);
+}
 
 std::uint32_t Firmware::Clock() const { return image_->frequency; }
 
@@ -96,8 +108,12 @@ std::unique_ptr<AvrNode> AvrNode::Start(Firmware& firmware, std::uint8_t address
 
 AvrNode::~AvrNode()
 {
-    if (avr_)
-        avr_terminate(avr_);
+    if (!avr_)
+        return;
+    // avr_terminate releases the AVR's memories and IO blocks, not the avr_t
+    // that avr_make_mcu_by_name allocated.
+    avr_terminate(avr_);
+    std::free(avr_);
 }
 
 Cycle AvrNode::Now() const { return avr_->cycle; }
