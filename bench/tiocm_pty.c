@@ -7,7 +7,6 @@
  * - finding the port's device in udev: a pty has no entry under
  *   /sys/dev/char. It is given the entry of /dev/tty (5:0) instead.
  * Every other call goes to the real function. */
-#define _GNU_SOURCE
 #include <dlfcn.h>
 #include <stdarg.h>
 #include <sys/ioctl.h>

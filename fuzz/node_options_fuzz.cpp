@@ -31,6 +31,15 @@ std::vector<std::string_view> Arguments(std::string_view input)
 
 bool PositiveTime(const std::optional<double>& t) { return !t || (std::isfinite(*t) && *t > 0); }
 
+bool EachAddressOnce(const std::vector<std::uint8_t>& addresses)
+{
+    for (std::size_t i = 0; i < addresses.size(); ++i)
+        for (std::size_t j = i + 1; j < addresses.size(); ++j)
+            if (addresses[i] == addresses[j])
+                return false;
+    return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -46,9 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const node::Options& o = r.Value();
     Require(!o.Link.empty(), "empty link");
     Require(!o.Addresses.empty(), "no address");
-    for (std::size_t i = 0; i < o.Addresses.size(); ++i)
-        for (std::size_t j = i + 1; j < o.Addresses.size(); ++j)
-            Require(o.Addresses[i] != o.Addresses[j], "an address twice");
+    Require(EachAddressOnce(o.Addresses), "an address twice");
     Require(o.ScanRate >= 1 && (!o.Flood || *o.Flood >= 1) && (!o.Count || *o.Count >= 1), "rates and counts");
     Require(!o.Baud || *o.Baud >= 1, "baud");
     Require(PositiveTime(o.Seconds) && PositiveTime(o.UnplugAfter), "times");

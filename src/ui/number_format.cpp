@@ -49,12 +49,11 @@ QString DecimalText(double value, const QLocale& locale)
     plain.setNumberOptions(plain.numberOptions() | QLocale::OmitGroupSeparator);
     // Whole values in fixed notation, so 1e15 shows all its digits.
     const char format = std::trunc(value) == value ? 'f' : 'g';
-    const QString text = plain.toString(value, format, QLocale::FloatingPointShortest);
+    QString text = plain.toString(value, format, QLocale::FloatingPointShortest);
     // Some locales write an exponent that their own reading does not take
     // (Swedish "×10^−", Arabic "اس"); fixed notation always reads back.
-    if (format == 'f' || StrictNumber(text, locale) == value) {
+    if (format == 'f' || StrictNumber(text, locale) == value)
         return text;
-    }
     return plain.toString(value, 'f', QLocale::FloatingPointShortest);
 }
 

@@ -79,7 +79,7 @@ TEST_F(QtSerialComponentTest, InputLenLimitsEachRead)
 TEST_F(QtSerialComponentTest, AFloodIsHeldBackAtTheBoundedBuffer)
 {
     OpenWith("115200,N,8,1");
-    std::string flood(4 * 1024 * 1024, '\0');
+    std::string flood(std::size_t{4} * 1024 * 1024, '\0');
     for (std::size_t i = 0; i < flood.size(); ++i)
         flood[i] = static_cast<char>(i * 7 + i / 256);
     std::atomic<bool> written = false;
