@@ -167,6 +167,9 @@ TEST_F(SendButtons, PlusOneWorksInTheOperatorsLocale)
         {system.toString(2.5), "3.5", 4},
         {"3.5", "4.5", 4},
         {"-1.25", "-0.25", 0},
+        // Its own text again, which a reading that took German group
+        // separators would make 1125.
+        {"1.125", "2.125", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(locale + ": \"" + c.Typed.toStdString() + "\"");
