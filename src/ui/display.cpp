@@ -30,14 +30,12 @@ const QString& ByteText(std::uint8_t byte)
     return Texts[byte];
 }
 
-constexpr int GridRows = wire::LastGridCmd - wire::FirstGridCmd + 1;
-
 // What the records waiting in one pass leave in the boxes: later records
 // replace what earlier ones wrote, so each box needs only the last.
 struct Received {
     std::optional<Telegram> Last;
     std::optional<std::uint8_t> Pointer;
-    std::array<std::optional<std::array<std::uint8_t, 4>>, GridRows> Rows;
+    std::array<std::optional<std::array<std::uint8_t, 4>>, wire::GridRows> Rows;
 };
 
 Received TakeWaiting(Declarations& state)
@@ -68,7 +66,7 @@ void Present(const Received& received, const FormControls& form, const Write& wr
         write(*form.rDb[i], ByteText(data[i]));
     if (received.Pointer)
         write(*form.Pointer, ByteText(*received.Pointer));
-    for (int row = 0; row < GridRows; ++row) {
+    for (int row = 0; row < wire::GridRows; ++row) {
         if (received.Rows[row]) {
             for (int i = 0; i < 4; ++i)
                 write(*form.R[i][row], ByteText((*received.Rows[row])[i]));
