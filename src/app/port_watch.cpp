@@ -4,6 +4,7 @@
 
 #include <QTime>
 
+#include "port_device.h"
 #include "port_setup.h"
 #include "port_target.h"
 #include "receive.h"
@@ -41,13 +42,28 @@ void PortWatch::Check()
     boxes_.Notice(NoticeKind::Warning, QString::fromStdString(NoContactText(serial_.CommPort())),
                   QStringLiteral("Lost at %1: %2: %3.\nThe console tries to open the port again every second.")
                       .arg(time, where, why));
+    lostEntry_ = loss->Entry;
     retry_.start();
+}
+
+// The entry is looked at again once the port is open, so that a link that
+// went between the look and the open does not leave the port on another
+// device.
+bool PortWatch::OpenThroughLostEntry()
+{
+    const auto sameEntry = [this] { return PortDevicePath(serial_.CommPort()) == lostEntry_; };
+    if (!sameEntry() || !serial_.SetPortOpen(true).Ok())
+        return false;
+    if (sameEntry())
+        return true;
+    serial_.SetPortOpen(false);
+    return false;
 }
 
 void PortWatch::TryAgain()
 {
     ++attempts_;
-    if (!serial_.SetPortOpen(true).Ok())
+    if (!OpenThroughLostEntry())
         return;
     retry_.stop();
     ForgetUnreadBytes(state_);

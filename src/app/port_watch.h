@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QTimer>
 
 #include "declarations.h"
@@ -11,8 +13,10 @@ namespace ostrel {
 // A port whose device goes away during the run (an adapter pulled, a
 // pseudo-terminal's far end gone) is told once and opened again about once
 // a second, through the component's own open with the number and settings
-// it already holds, until the device is back; that is told once too. A
-// port that never opened at start-up is left as it is.
+// it already holds, until the device is back; that is told once too. It is
+// opened again only through the entry it was lost from: while a COMn link
+// is away, the port number would lead to a ttyS port instead, another
+// device. A port that never opened at start-up is left as it is.
 class PortWatch {
 public:
     static constexpr int RetryIntervalMs = 1000;
@@ -26,12 +30,14 @@ public:
 
 private:
     void TryAgain();
+    bool OpenThroughLostEntry();
     QString PortName() const;
 
     Declarations& state_;
     SerialComponent& serial_;
     MessageBoxes& boxes_;
     QTimer retry_;
+    std::string lostEntry_;
     int attempts_ = 0;
 };
 

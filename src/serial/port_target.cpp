@@ -127,8 +127,8 @@ PortTarget ResolvePortTarget(int port)
 {
     const std::string path = PortDevicePath(port);
     if (path.empty())
-        return {"port " + std::to_string(port), {}, "names no device"};
-    return {path, path, {}};
+        return {path, "port " + std::to_string(port), {}, "names no device"};
+    return {path, path, path, {}};
 }
 
 std::string OpenFault(const std::string&) { return "the device is missing or held by another program"; }
@@ -140,7 +140,7 @@ PortTarget ResolvePortTarget(int port)
 {
     const std::string path = PortDevicePath(port);
     if (path.empty())
-        return {"port " + std::to_string(port), {}, "names no device"};
+        return {path, "port " + std::to_string(port), {}, "names no device"};
     std::error_code error;
     const fs::path entry(path);
     std::string route = Shown(entry);
@@ -148,13 +148,13 @@ PortTarget ResolvePortTarget(int port)
     if (error) {
         if (fs::is_symlink(entry, error))
             route += " → " + fs::read_symlink(entry, error).string();
-        return {route, {}, std::strerror(ENOENT)};
+        return {path, route, {}, std::strerror(ENOENT)};
     }
     if (device != entry)
         route += " → " + device.string();
     if (!fs::is_character_file(device, error))
-        return {route, {}, KindOf(device)};
-    return {route, device.string(), {}};
+        return {path, route, {}, KindOf(device)};
+    return {path, route, device.string(), {}};
 }
 
 std::string OpenFault(const std::string& device)

@@ -6,6 +6,7 @@ namespace ostrel {
 
 // What a port number leads to, told the way the operator can follow it.
 struct PortTarget {
+    std::string Entry;   // the path the port number names: a COMn entry, or /dev/ttySn
     std::string Route;   // "./COM1 → /dev/pts/7", or "/dev/ttyS0" when no COM1 entry is there
     std::string Device;  // the character device to open; empty when there is none
     std::string Fault;   // why there is none

@@ -231,6 +231,7 @@ SerialStatus QtSerialComponent::OpenDevice()
 {
     const PortTarget target = ResolvePortTarget(commPort_);
     route_ = target.Route;
+    entry_ = target.Entry;
     if (target.Device.empty())
         return Unavailable(route_ + ": " + target.Fault);
     port_.setPortName(QFile::decodeName(QByteArray::fromStdString(target.Device)));
@@ -340,7 +341,7 @@ void QtSerialComponent::OnError(QSerialPort::SerialPortError error)
         return;
     if (!port_.isOpen())
         return;
-    loss_ = PortLoss{route_, LossReason()};
+    loss_ = PortLoss{route_, LossReason(), entry_};
     port_.close();
 }
 

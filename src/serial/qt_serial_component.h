@@ -72,6 +72,7 @@ private:
     bool pseudoTerminal_ = false;
     bool noModemLines_ = false;
     std::string route_;  // where the port number led at the last open
+    std::string entry_;  // what the port number named at the last open
     std::optional<PortLoss> loss_;
 };
 

@@ -38,6 +38,7 @@ inline constexpr int PartlySent = 8021;           // only the start of the bytes
 struct PortLoss {
     std::string Device;  // the path the port was opened through, and the device it led to
     std::string Reason;  // the system's words
+    std::string Entry;   // what the port number named: a COMn entry, or /dev/ttySn
 };
 
 // The serial port as the program drives it: a handful of properties, read

@@ -1,3 +1,5 @@
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
@@ -8,6 +10,7 @@
 #include "receive.h"
 #include "recording_boxes.h"
 #include "telegram.h"
+#include "temp_folder.h"
 
 namespace ostrel {
 namespace {
@@ -94,6 +97,29 @@ TEST_F(PortWatchTest, AFlappingDeviceIsToldEachTimeItGoesAndComesBack)
     ASSERT_EQ(boxes.Notices.size(), 4);
     EXPECT_TRUE(boxes.Notices[2].startsWith("No contact with COM-Port  1\n"));
     EXPECT_TRUE(boxes.Notices[3].startsWith("COM-Port 1 is open again\n"));
+}
+
+// While the COM1 link is away the port number leads to /dev/ttyS0, another
+// device; the port waits for the link.
+TEST_F(PortWatchTest, APortLostWithItsLinkWaitsForTheLink)
+{
+    const testing::WorkFolder folder;
+    const std::filesystem::path link = std::filesystem::current_path() / "COM1";
+    std::filesystem::create_symlink("/dev/null", link);
+    serial.Lose("Input/output error", link.string());
+    std::filesystem::remove(link);
+    watch.Check();
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch.Attempts() >= 2; }, Deadline));
+    EXPECT_FALSE(serial.Open) << "opened without its link";
+    EXPECT_TRUE(watch.Lost());
+    EXPECT_EQ(boxes.Notices.size(), 1);
+
+    std::filesystem::create_symlink("/dev/null", link);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !watch.Lost(); }, Deadline));
+    EXPECT_TRUE(serial.Open);
+    ASSERT_EQ(boxes.Notices.size(), 2);
+    EXPECT_TRUE(boxes.Notices[1].startsWith("COM-Port 1 is open again\n")) << boxes.Notices[1].toStdString();
 }
 
 }  // namespace

@@ -26,11 +26,12 @@ public:
     std::optional<PortLoss> Loss;
 
     // The device goes away: the port closes itself, as a real one does.
-    void Lose(std::string reason)
+    // Entry: what the port number named when it was opened.
+    void Lose(std::string reason, std::string entry = "/dev/ttyS0")
     {
         Open = false;
         Pending.clear();
-        Loss = PortLoss{"COM" + std::to_string(Port), std::move(reason)};
+        Loss = PortLoss{"COM" + std::to_string(Port), std::move(reason), std::move(entry)};
     }
 
     SerialStatus SetCommPort(std::int16_t p) override
