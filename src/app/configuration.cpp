@@ -60,12 +60,13 @@ QString KindOf(mode_t mode)
 
 QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 
-// Reads at most one byte past the limit, so a file that grows after the
-// size was looked at is still refused, not read without end.
-std::variant<QByteArray, QString> ReadOpenFile(int fd, qint64 size)
+// Reads to the end, at most one byte past the limit: a file that grew past
+// the limit after its size was looked at is still refused, not read
+// without end, and one that grew within it is read whole.
+std::variant<QByteArray, QString> ReadOpenFile(int fd)
 {
     QByteArray content;
-    content.resize(std::min(size, MaximumConfigurationSize) + 1);
+    content.resize(MaximumConfigurationSize + 1);
     qint64 filled = 0;
     while (filled < content.size()) {
         const ssize_t got = ::read(fd, content.data() + filled, static_cast<std::size_t>(content.size() - filled));
@@ -80,6 +81,7 @@ std::variant<QByteArray, QString> ReadOpenFile(int fd, qint64 size)
     if (filled > MaximumConfigurationSize)
         return TooLarge(filled);
     content.truncate(filled);
+    content.squeeze();
     return content;
 }
 
@@ -99,7 +101,7 @@ std::variant<QByteArray, QString> ReadRegularFile(const QString& path)
     else if (info.st_size > MaximumConfigurationSize)
         result = TooLarge(info.st_size);
     else
-        result = ReadOpenFile(fd, info.st_size);
+        result = ReadOpenFile(fd);
     ::close(fd);
     return result;
 }
