@@ -9,6 +9,10 @@ SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
 NODE ?= host
 
+# A test that hangs fails after this many seconds instead of holding up the
+# run; the slowest take well under a minute, also with the sanitizers.
+TEST_TIMEOUT ?= 600
+
 # The sanitizers stop a test at the first report. Suppressions are for
 # reports inside third-party libraries only; each names why.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
@@ -29,13 +33,13 @@ run: build
 	bash tools/demo.sh $(BUILD) $(NODE)
 
 test: build
-	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize-test
 
 sanitize-test: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON
 	env $(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure -j $(JOBS)
+	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 screenshot: build
 	bash tools/screenshot.sh $(BUILD)
