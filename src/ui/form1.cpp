@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "cached_line_edit.h"
 #include "conversions.h"
 #include "form_layout.h"
 #include "port_setup.h"
@@ -39,7 +40,8 @@ void AddTextBox(QWidget& form, const TextBoxDesign& design)
         box->setReadOnly(design.ReadOnly);
         return;
     }
-    auto* box = new QLineEdit(&form);
+    // The received values change under a stream; their looks are kept.
+    auto* box = design.ReceivedValue ? new CachedLineEdit(&form) : new QLineEdit(&form);
     StyleBox(*box, design);
     box->setAlignment(design.Alignment);
     box->setReadOnly(design.ReadOnly);

@@ -1,0 +1,254 @@
+#include "cached_line_edit.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <QCache>
+#include <QPaintEngine>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QStyle>
+
+namespace ostrel {
+
+namespace {
+
+// Everything besides the text and what lies behind that QLineEdit paints
+// from while the box has no focus, no selection and its cursor at the
+// start: boxes alike in all of it share their looks.
+struct LookFacts {
+    QSize Size;
+    qreal Ratio = 1;
+    QFont Font;
+    QPalette Palette;
+    QPalette::ColorGroup Group = QPalette::Active;
+    const QStyle* Style = nullptr;
+    Qt::Alignment Alignment;
+    QMargins Margins;
+    Qt::LayoutDirection Direction = Qt::LeftToRight;
+    QLineEdit::EchoMode Echo = QLineEdit::Normal;
+    QString Placeholder;
+    bool Frame = true;
+    bool ReadOnly = false;
+    bool UnderMouse = false;
+
+    bool operator==(const LookFacts&) const = default;
+};
+
+LookFacts FactsOf(const QLineEdit& box)
+{
+    const QPalette::ColorGroup group = !box.isEnabled()       ? QPalette::Disabled
+                                       : box.isActiveWindow() ? QPalette::Active
+                                                              : QPalette::Inactive;
+    return {box.size(),      box.devicePixelRatioF(), box.font(),        box.palette(),         group,
+            box.style(),     box.alignment(),         box.textMargins(), box.layoutDirection(), box.echoMode(),
+            box.placeholderText(), box.hasFrame(),    box.isReadOnly(),  box.underMouse()};
+}
+
+// A look in device pixels, and the pixels of it that blend with what lies
+// behind (the antialiased corners), with what lay behind them.
+struct Look {
+    QImage Image;
+    std::vector<QPoint> Blended;
+    std::vector<QRgb> Behind;
+};
+
+// The looks of one text: boxes alike stand over different neighbours,
+// so there is one look for each of a few surroundings.
+struct TextLooks {
+    static constexpr std::size_t MostLooks = 4;
+
+    std::vector<Look> Looks;
+
+    qsizetype Bytes() const
+    {
+        qsizetype bytes = 0;
+        for (const Look& look : Looks)
+            bytes += look.Image.sizeInBytes();
+        return bytes;
+    }
+};
+
+// The looks of one kind of box by text. A few hundred texts of a small
+// box are a few hundred kilobytes; the bound keeps a box that is given
+// ever new texts from growing the cache without end.
+struct LookKind {
+    static constexpr qsizetype MostBytes = 4 << 20;
+
+    explicit LookKind(LookFacts facts) : Facts(std::move(facts)) { }
+
+    LookFacts Facts;
+    QCache<QString, TextLooks> Looks{MostBytes};
+};
+
+std::vector<std::unique_ptr<LookKind>>& Kinds()
+{
+    static std::vector<std::unique_ptr<LookKind>> kinds;
+    return kinds;
+}
+
+// A window has few kinds of box; one that changes its font or colours
+// starts a kind of its own, and the oldest kind goes when there are many.
+LookKind& KindOf(const LookFacts& facts)
+{
+    static constexpr std::size_t MostKinds = 16;
+    auto& kinds = Kinds();
+    for (const auto& kind : kinds) {
+        if (kind->Facts == facts)
+            return *kind;
+    }
+    if (kinds.size() == MostKinds)
+        kinds.erase(kinds.begin());
+    return *kinds.emplace_back(std::make_unique<LookKind>(facts));
+}
+
+// The focus brings the cursor and the focus frame, a selection its
+// highlight, and a cursor away from the start may scroll a long text.
+bool Cacheable(const QLineEdit& box)
+{
+    return !box.hasFocus() && !box.hasSelectedText() && box.cursorPosition() == 0;
+}
+
+// Where the painter puts the box in the image it paints on, when it paints
+// on an image (the window's backing store, a grab) without turning it.
+struct Target {
+    const QImage* Image;
+    QRect Place;
+};
+
+std::optional<Target> TargetOf(const QPainter& painter, const QWidget& box)
+{
+    const QPaintDevice* device = painter.paintEngine() ? painter.paintEngine()->paintDevice() : nullptr;
+    if (!device || device->devType() != QInternal::Image || painter.deviceTransform().type() > QTransform::TxScale)
+        return std::nullopt;
+    const auto* image = static_cast<const QImage*>(device);
+    const QRect place = painter.deviceTransform().mapRect(QRectF(box.rect())).toAlignedRect();
+    if (!image->rect().contains(place))
+        return std::nullopt;
+    return Target{image, place};
+}
+
+QImage Drawn(QLineEdit& box, const QImage& behind)
+{
+    QImage look = behind;
+    look.setDevicePixelRatio(box.devicePixelRatioF());
+    box.render(&look, QPoint(), QRegion(), {});
+    return look;
+}
+
+QImage Filled(const QImage& like, Qt::GlobalColor colour)
+{
+    QImage image(like.size(), like.format());
+    image.fill(colour);
+    return image;
+}
+
+// Only the pixels the paint writes need to lie over what they lay over.
+bool SameBehind(const Look& look, const Target& target, const QTransform& toBox, const QRegion& painted)
+{
+    for (std::size_t i = 0; i < look.Blended.size(); ++i) {
+        const QPoint at = target.Place.topLeft() + look.Blended[i];
+        if (target.Image->pixel(at) != look.Behind[i] && painted.contains(toBox.map(at)))
+            return false;
+    }
+    return true;
+}
+
+// The look kept for the box as it is now that fits what lies behind it.
+const Look* KeptLook(const QLineEdit& box, const Target& target, const QTransform& toBox, const QRegion& painted)
+{
+    const TextLooks* looks = KindOf(FactsOf(box)).Looks.object(box.text());
+    if (!looks)
+        return nullptr;
+    for (const Look& look : looks->Looks) {
+        if (look.Image.size() == target.Place.size() && SameBehind(look, target, toBox, painted))
+            return &look;
+    }
+    return nullptr;
+}
+
+// A pixel that comes out the same over black and over white does not
+// blend with what lies behind; the others are kept with what lay there.
+void NoteBlended(Look& look, const QImage& behind, const QImage& overBlack, const QImage& overWhite)
+{
+    for (int y = 0; y < behind.height(); ++y) {
+        for (int x = 0; x < behind.width(); ++x) {
+            if (overBlack.pixel(x, y) != overWhite.pixel(x, y)) {
+                look.Blended.emplace_back(x, y);
+                look.Behind.push_back(behind.pixel(x, y));
+            }
+        }
+    }
+}
+
+// A text keeps a look for each of a few surroundings, the newest.
+void Keep(const QLineEdit& box, Look look)
+{
+    auto& cache = KindOf(FactsOf(box)).Looks;
+    std::unique_ptr<TextLooks> looks(cache.take(box.text()));
+    if (!looks)
+        looks = std::make_unique<TextLooks>();
+    if (looks->Looks.size() == TextLooks::MostLooks)
+        looks->Looks.erase(looks->Looks.begin());
+    looks->Looks.push_back(std::move(look));
+    const qsizetype bytes = looks->Bytes();
+    cache.insert(box.text(), looks.release(), bytes);
+}
+
+}  // namespace
+
+qsizetype CachedLineEdit::LooksKept()
+{
+    qsizetype looks = 0;
+    for (const auto& kind : Kinds()) {
+        for (const QString& text : kind->Looks.keys())
+            looks += static_cast<qsizetype>(kind->Looks.object(text)->Looks.size());
+    }
+    return looks;
+}
+
+void CachedLineEdit::paintEvent(QPaintEvent* event)
+{
+    if (takingLook_ || !Cacheable(*this) || !PaintKeptLook(*event))
+        QLineEdit::paintEvent(event);
+}
+
+// Copies the look kept for the box as it is now, when every pixel of it
+// that blends with what lies behind lies over what it was taken over.
+// Without one, keeps what lies behind the box for a look to be taken.
+bool CachedLineEdit::PaintKeptLook(const QPaintEvent& event)
+{
+    QPainter painter(this);
+    const std::optional<Target> target = TargetOf(painter, *this);
+    if (!target)
+        return false;
+    if (const Look* look = KeptLook(*this, *target, painter.deviceTransform().inverted(), event.region())) {
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.drawImage(rect(), look->Image);
+        return true;
+    }
+    if (event.region().contains(rect()) && behind_.isNull()) {
+        behind_ = target->Image->copy(target->Place);
+        // Taken outside this paint, so that the screen's painting is not
+        // disturbed; until then the box is painted as before.
+        QMetaObject::invokeMethod(this, &CachedLineEdit::TakeLook, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void CachedLineEdit::TakeLook()
+{
+    const QImage behind = std::exchange(behind_, {});
+    if (!Cacheable(*this) || behind.size() != size() * devicePixelRatioF())
+        return;
+    takingLook_ = true;
+    Look look{Drawn(*this, behind), {}, {}};
+    const QImage overBlack = Drawn(*this, Filled(behind, Qt::black));
+    const QImage overWhite = Drawn(*this, Filled(behind, Qt::white));
+    takingLook_ = false;
+    NoteBlended(look, behind, overBlack, overWhite);
+    Keep(*this, std::move(look));
+}
+
+}  // namespace ostrel

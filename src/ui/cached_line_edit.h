@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QImage>
+#include <QLineEdit>
+
+namespace ostrel {
+
+// A single-line box that copies each look it has drawn once instead of
+// drawing it again. Under a stream the received boxes change every frame
+// among a few hundred texts, and drawing each anew (the style's rounded
+// frame, laying out and drawing the text) was most of the console's time.
+// A look is what QLineEdit itself paints for the text, the size, the font,
+// the colours and the state, over what lies behind the box: its rounded
+// corners let the window and the neighbouring boxes show through, so a
+// look is copied only where it lies over what it was taken over. What the
+// screen shows is then pixel for pixel what QLineEdit would have painted.
+// While the box has the focus or a selection it is painted as a QLineEdit.
+class CachedLineEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    using QLineEdit::QLineEdit;
+
+    // How many looks all boxes of this kind keep between them.
+    static qsizetype LooksKept();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool PaintKeptLook(const QPaintEvent& event);
+    void TakeLook();
+
+    bool takingLook_ = false;
+    // What lay behind the box when it was last painted whole without a
+    // look, for the look to be taken over.
+    QImage behind_;
+};
+
+}  // namespace ostrel
