@@ -1,13 +1,54 @@
 #include "text_boxes.h"
 
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 namespace ostrel {
 
 namespace {
 
 constexpr const char* ShownTextProperty = "ostrelShownText";
+
+// Rewrites only the lines that differ, when the box holds as many lines as
+// the text and nothing the operator typed: under a stream most of a table
+// is the same from one frame to the next, and the lines left alone are
+// neither laid out nor drawn again. A line break of any kind but LF would
+// split lines differently from setPlainText, so such a text is not taken.
+bool ReplaceChangedLines(QPlainTextEdit& box, const QString& lines)
+{
+    QTextDocument& document = *box.document();
+    if (document.isModified() || lines.contains(QLatin1Char('\r')))
+        return false;
+    const QStringList parts = lines.split(QLatin1Char('\n'));
+    if (parts.size() != document.blockCount())
+        return false;
+    // setPlainText leaves no history to undo either.
+    document.setUndoRedoEnabled(false);
+    QTextCursor cursor(&document);
+    cursor.beginEditBlock();
+    QTextBlock block = document.begin();
+    for (const QString& part : parts) {
+        if (block.text() != part) {
+            cursor.setPosition(block.position());
+            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            cursor.insertText(part);
+        }
+        block = block.next();
+    }
+    cursor.endEditBlock();
+    document.setUndoRedoEnabled(true);
+    return true;
+}
+
+// A line's glyphs are kept once laid out, so that drawing it does not
+// shape its text again on every repaint.
+void KeepGlyphs(const QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+        block.layout()->setCacheEnabled(true);
+}
 
 }  // namespace
 
@@ -37,7 +78,9 @@ void SetText(QPlainTextEdit& box, const QString& text)
 
     QString lines = text;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box.setPlainText(lines);
+    if (!ReplaceChangedLines(box, lines))
+        box.setPlainText(lines);
+    KeepGlyphs(*box.document());
     box.setProperty(ShownTextProperty, text);
     box.document()->setModified(false);
 

@@ -1,0 +1,83 @@
+#include <gtest/gtest.h>
+
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+#include "text_boxes.h"
+
+namespace ostrel {
+namespace {
+
+QString Lines(const QString& text)
+{
+    QString lines = text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return lines;
+}
+
+// Whatever the box held before, it holds what setPlainText would have
+// left, with no history to undo.
+TEST(MultiLineBox, HoldsWhatSetPlainTextLeaves)
+{
+    struct Case {
+        const char* What;
+        QString Before;
+        QString After;
+    };
+    const Case cases[] = {
+        {"one line of a table changed", "0->1-True-\r\n1->2-True-\r\n", "0->1-True-\r\n1->7-False-\r\n"},
+        {"every line changed", "a\r\nb\r\nc\r\n", "xx\r\n\r\nyyy\r\n"},
+        {"a line more", "a\r\nb\r\n", "a\r\nb\r\nc\r\n"},
+        {"a line less", "a\r\nb\r\nc\r\n", "a\r\nc\r\n"},
+        {"a lone CR and LF among received bytes", QString::fromLatin1("\x04\x01\t\x02\x03\t", 6),
+         QString::fromLatin1("\x04\r\t\x0a\x03\t", 6)},
+        {"bytes of every kind", QStringLiteral("x\ty\t"), QString::fromLatin1("\0\x7f\xa0\xff\x1b\t", 6)},
+        {"from empty", "", "a\r\nb\r\n"},
+        {"to empty", "a\r\nb\r\n", ""},
+    };
+    for (const Case& c : cases) {
+        QPlainTextEdit box;
+        SetText(box, c.Before);
+        SetText(box, c.After);
+        QPlainTextEdit reference;
+        reference.setPlainText(Lines(c.After));
+        EXPECT_EQ(box.toPlainText(), reference.toPlainText()) << c.What;
+        EXPECT_EQ(box.document()->blockCount(), reference.document()->blockCount()) << c.What;
+        EXPECT_EQ(ShownText(box), c.After) << c.What;
+        EXPECT_FALSE(box.document()->isUndoAvailable()) << c.What;
+        EXPECT_FALSE(box.document()->isModified()) << c.What;
+    }
+}
+
+// Under a stream most lines of the decoded table stay as they were; those
+// are neither laid out nor drawn again.
+TEST(MultiLineBox, OnlyTheChangedLinesAreRewritten)
+{
+    QPlainTextEdit box;
+    SetText(box, "0->1-\r\n1->2-\r\n2->3-\r\n");
+    std::vector<int> revisions;
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
+        revisions.push_back(block.revision());
+
+    SetText(box, "0->1-\r\n1->9-\r\n2->3-\r\n");
+    std::vector<bool> rewritten;
+    int i = 0;
+    for (QTextBlock block = box.document()->begin(); block.isValid(); block = block.next())
+        rewritten.push_back(block.revision() != revisions[i++]);
+    EXPECT_EQ(rewritten, std::vector<bool>({false, true, false, false}));
+}
+
+// What the operator typed is replaced whole, as on every pass.
+TEST(MultiLineBox, WhatTheOperatorTypedIsReplaced)
+{
+    QPlainTextEdit box;
+    SetText(box, "a\r\nb\r\n");
+    box.moveCursor(QTextCursor::End);
+    box.insertPlainText("typed");
+    SetText(box, "a\r\nc\r\n");
+    EXPECT_EQ(box.toPlainText(), "a\nc\n");
+    EXPECT_FALSE(box.document()->isModified());
+}
+
+}  // namespace
+}  // namespace ostrel
