@@ -357,6 +357,8 @@ def main():
     parser.add_argument("--long", type=float, default=0, help="minutes of each memory run (0: none)")
     parser.add_argument("--only-long", action="store_true", help="only the memory runs")
     parser.add_argument("--profile", action="store_true", help="only perf profiles at 10,000/s")
+    parser.add_argument("--highest", type=int, nargs=2, default=[400000, 300000], metavar=("CLOSED", "OPEN"),
+                        help="the highest loss-free rates, panel closed and open, for the memory runs")
     a = parser.parse_args()
     build = os.path.realpath(a.build)
     warm, sample, sustain = (1, 3, 5) if a.quick else (3, 10, 30)
@@ -372,7 +374,7 @@ def main():
             report_cpu(cpu_table(build, display, warm, sample))
             report_rates(build, display, sustain)
         if a.long:
-            report_long(build, a.long)
+            report_long(build, a.long, a.highest)
 
 
 def cpu_model():
@@ -413,12 +415,14 @@ def fmt_best(best):
     return "below the lowest rate tried" if best is None else f"{best[0]:,}/s at {best[1]:.1f} % CPU"
 
 
-def report_long(build, minutes):
+def report_long(build, minutes, highest):
     """The memory runs side by side, each on its own pty: the goal rates
-    for Ostrel, the same for gtkterm, and random bytes as fast as the pty
-    takes them."""
+    and the highest loss-free rates for Ostrel, the goal rate for gtkterm,
+    and random bytes as fast as the pty takes them."""
+    closed, opened = highest
     cases = [("ostrel", 100000, False, Node), ("ostrel", 50000, True, Node), ("ostrel", None, False, RandomBytes),
-             ("gtkterm", 100000, False, Node), ("gtkterm", None, False, RandomBytes)]
+             ("gtkterm", 100000, False, Node), ("gtkterm", None, False, RandomBytes),
+             ("ostrel", closed, False, Node), ("ostrel", opened, True, Node)]
     # Each on a display of its own: windows on one display overlap, and the
     # click on "Service" would land on whichever is on top.
     def run(kind, rate, panel, source):
@@ -427,7 +431,7 @@ def report_long(build, minutes):
 
     with concurrent.futures.ThreadPoolExecutor(len(cases)) as pool:
         runs = [pool.submit(run, *case) for case in cases]
-    print(f"\nResident memory over {minutes:g} minutes, all five at once (start -> end, peak):")
+    print(f"\nResident memory over {minutes:g} minutes, all {len(cases)} at once (start -> end, peak):")
     for (kind, rate, panel, source), run in zip(cases, runs):
         before, after, peak, cpu = run.result()
         what = "random bytes at full pty speed" if source is RandomBytes else f"{rate:,}/s"
