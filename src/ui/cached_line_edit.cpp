@@ -38,12 +38,23 @@ struct LookFacts {
 
 LookFacts FactsOf(const QLineEdit& box)
 {
-    const QPalette::ColorGroup group = !box.isEnabled()       ? QPalette::Disabled
-                                       : box.isActiveWindow() ? QPalette::Active
-                                                              : QPalette::Inactive;
-    return {box.size(),      box.devicePixelRatioF(), box.font(),        box.palette(),         group,
-            box.style(),     box.alignment(),         box.textMargins(), box.layoutDirection(), box.echoMode(),
-            box.placeholderText(), box.hasFrame(),    box.isReadOnly(),  box.underMouse()};
+    const QPalette::ColorGroup group = !box.isEnabled() ? QPalette::Disabled
+        : box.isActiveWindow()                          ? QPalette::Active
+                                                        : QPalette::Inactive;
+    return {box.size(),
+            box.devicePixelRatioF(),
+            box.font(),
+            box.palette(),
+            group,
+            box.style(),
+            box.alignment(),
+            box.textMargins(),
+            box.layoutDirection(),
+            box.echoMode(),
+            box.placeholderText(),
+            box.hasFrame(),
+            box.isReadOnly(),
+            box.underMouse()};
 }
 
 // A look in device pixels, and the pixels of it that blend with what lies
@@ -70,45 +81,55 @@ struct TextLooks {
     }
 };
 
-// The looks of one kind of box by text. A few hundred texts of a small
-// box are a few hundred kilobytes; the bound keeps a box that is given
-// ever new texts from growing the cache without end.
-struct LookKind {
-    static constexpr qsizetype MostBytes = 4 << 20;
+qsizetype looksTaken = 0;
 
-    explicit LookKind(LookFacts facts) : Facts(std::move(facts)) { }
+// A kind of box, numbered in the order kinds were first seen, and a text.
+struct LookKey {
+    quint64 Kind = 0;
+    QString Text;
 
-    LookFacts Facts;
-    QCache<QString, TextLooks> Looks{MostBytes};
+    bool operator==(const LookKey&) const = default;
 };
 
-std::vector<std::unique_ptr<LookKind>>& Kinds()
+// QCache finds the hash by this name.
+size_t qHash(const LookKey& key, size_t seed = 0)  // NOLINT(readability-identifier-naming)
 {
-    static std::vector<std::unique_ptr<LookKind>> kinds;
-    return kinds;
+    return qHashMulti(seed, key.Kind, key.Text);
+}
+
+// The looks of every box by kind and text, under one bound: a few hundred
+// texts of a small box are a few hundred kilobytes, and boxes given ever
+// new texts, or ever new kinds, must not grow the console's memory without
+// end.
+QCache<LookKey, TextLooks>& Looks()
+{
+    static QCache<LookKey, TextLooks> looks{CachedLineEdit::MostLookBytes};
+    return looks;
 }
 
 // A window has few kinds of box; one that changes its font or colours
-// starts a kind of its own, and the oldest kind goes when there are many.
-LookKind& KindOf(const LookFacts& facts)
+// starts a kind of its own, and the oldest kind is forgotten when there are
+// many. Numbers are never given twice, so the looks of a forgotten kind are
+// found no more and leave the cache as the bound requires.
+quint64 KindOf(const QLineEdit& box)
 {
     static constexpr std::size_t MostKinds = 16;
-    auto& kinds = Kinds();
-    for (const auto& kind : kinds) {
-        if (kind->Facts == facts)
-            return *kind;
+    static std::vector<std::pair<LookFacts, quint64>> kinds;
+    static quint64 lastKind = 0;
+    const LookFacts facts = FactsOf(box);
+    for (const auto& [known, kind] : kinds) {
+        if (known == facts)
+            return kind;
     }
     if (kinds.size() == MostKinds)
         kinds.erase(kinds.begin());
-    return *kinds.emplace_back(std::make_unique<LookKind>(facts));
+    kinds.emplace_back(facts, ++lastKind);
+    return lastKind;
 }
 
 // The focus brings the cursor and the focus frame, a selection its
 // highlight, and a cursor away from the start may scroll a long text.
-bool Cacheable(const QLineEdit& box)
-{
-    return !box.hasFocus() && !box.hasSelectedText() && box.cursorPosition() == 0;
-}
+bool Cacheable(const QLineEdit& box) { return !box.hasFocus() && !box.hasSelectedText() && box.cursorPosition() == 0; }
 
 // Where the painter puts the box in the image it paints on, when it paints
 // on an image (the window's backing store, a grab) without turning it.
@@ -158,7 +179,7 @@ bool SameBehind(const Look& look, const Target& target, const QTransform& toBox,
 // The look kept for the box as it is now that fits what lies behind it.
 const Look* KeptLook(const QLineEdit& box, const Target& target, const QTransform& toBox, const QRegion& painted)
 {
-    const TextLooks* looks = KindOf(FactsOf(box)).Looks.object(box.text());
+    const TextLooks* looks = Looks().object({KindOf(box), box.text()});
     if (!looks)
         return nullptr;
     for (const Look& look : looks->Looks) {
@@ -185,15 +206,16 @@ void NoteBlended(Look& look, const QImage& behind, const QImage& overBlack, cons
 // A text keeps a look for each of a few surroundings, the newest.
 void Keep(const QLineEdit& box, Look look)
 {
-    auto& cache = KindOf(FactsOf(box)).Looks;
-    std::unique_ptr<TextLooks> looks(cache.take(box.text()));
+    auto& cache = Looks();
+    const LookKey key{KindOf(box), box.text()};
+    std::unique_ptr<TextLooks> looks(cache.take(key));
     if (!looks)
         looks = std::make_unique<TextLooks>();
     if (looks->Looks.size() == TextLooks::MostLooks)
         looks->Looks.erase(looks->Looks.begin());
     looks->Looks.push_back(std::move(look));
     const qsizetype bytes = looks->Bytes();
-    cache.insert(box.text(), looks.release(), bytes);
+    cache.insert(key, looks.release(), bytes);
 }
 
 }  // namespace
@@ -201,12 +223,14 @@ void Keep(const QLineEdit& box, Look look)
 qsizetype CachedLineEdit::LooksKept()
 {
     qsizetype looks = 0;
-    for (const auto& kind : Kinds()) {
-        for (const QString& text : kind->Looks.keys())
-            looks += static_cast<qsizetype>(kind->Looks.object(text)->Looks.size());
-    }
+    for (const LookKey& key : Looks().keys())
+        looks += static_cast<qsizetype>(Looks().object(key)->Looks.size());
     return looks;
 }
+
+qsizetype CachedLineEdit::LookBytesKept() { return Looks().totalCost(); }
+
+qsizetype CachedLineEdit::LooksTaken() { return looksTaken; }
 
 void CachedLineEdit::paintEvent(QPaintEvent* event)
 {
@@ -249,6 +273,7 @@ void CachedLineEdit::TakeLook()
     takingLook_ = false;
     NoteBlended(look, behind, overBlack, overWhite);
     Keep(*this, std::move(look));
+    ++looksTaken;
 }
 
 }  // namespace ostrel

@@ -21,8 +21,13 @@ class CachedLineEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
-    // How many looks all boxes of this kind keep between them.
+    // How many looks all boxes of this kind keep between them, and in how
+    // many bytes; boxes given ever new texts keep no more than the bound.
     static qsizetype LooksKept();
+    static qsizetype LookBytesKept();
+    // How many looks have been taken, kept since or not.
+    static qsizetype LooksTaken();
+    static constexpr qsizetype MostLookBytes = 6 << 20;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -18,9 +18,9 @@ namespace {
 // what it showed before.
 QImage KeptImage(QWidget& window)
 {
-    const qsizetype keptBefore = CachedLineEdit::LooksKept();
+    const qsizetype takenBefore = CachedLineEdit::LooksTaken();
     const QImage first = window.grab().toImage();
-    EXPECT_TRUE(testing::PumpEventsUntil([&] { return CachedLineEdit::LooksKept() > keptBefore; }))
+    EXPECT_TRUE(testing::PumpEventsUntil([&] { return CachedLineEdit::LooksTaken() > takenBefore; }))
         << "no look was kept";
     QImage kept = window.grab().toImage();
     EXPECT_EQ(kept, first) << "the kept look differs from the look it was taken from";
@@ -105,6 +105,29 @@ TEST_F(CachedLooks, ASelectionIsPaintedAsQLineEditPaintsIt)
     for (QLineEdit* box : Both())
         box->setSelection(1, -1);  // the cursor stays at the start
     EXPECT_EQ(cachedParent.grab().toImage(), plainParent.grab().toImage()) << "a selection";
+}
+
+// A box given ever new texts keeps the looks of the latest within the
+// bound, so a stream of new values cannot grow the console's memory.
+TEST(CachedLooksBound, EverNewTextsStayWithinTheBound)
+{
+    QWidget parent;
+    parent.resize(420, 220);
+    CachedLineEdit box(&parent);
+    box.setGeometry(10, 10, 400, 200);  // about 320 KB a look
+    box.setReadOnly(true);
+    const qsizetype lookBytes = qsizetype{400} * 200 * 4;
+    const qsizetype texts = 2 * CachedLineEdit::MostLookBytes / lookBytes;
+    for (qsizetype i = 0; i < texts; ++i) {
+        SetText(box, QString::number(i));
+        KeptImage(parent);
+        ASSERT_LE(CachedLineEdit::LookBytesKept(), CachedLineEdit::MostLookBytes) << "after text " << i;
+    }
+    EXPECT_LT(CachedLineEdit::LooksKept(), texts);
+    const qsizetype taken = CachedLineEdit::LooksTaken();
+    parent.grab();
+    testing::PumpEventsFor(50);
+    EXPECT_EQ(CachedLineEdit::LooksTaken(), taken) << "the latest look was not kept";
 }
 
 // The window as the operator sees it, its received boxes given the texts a
