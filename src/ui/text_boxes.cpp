@@ -1,5 +1,7 @@
 #include "text_boxes.h"
 
+#include <algorithm>
+
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -11,6 +13,16 @@ namespace {
 
 constexpr const char* ShownTextProperty = "ostrelShownText";
 
+// Characters that setPlainText also starts a new line at, besides LF: CR,
+// the paragraph separator, and the two that QTextDocument keeps for the
+// start and end of a frame.
+bool HasOtherLineBreaks(const QString& lines)
+{
+    return std::any_of(lines.begin(), lines.end(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QChar::ParagraphSeparator || c == QChar(0xfdd0) || c == QChar(0xfdd1);
+    });
+}
+
 // Rewrites only the lines that differ, when the box holds as many lines as
 // the text and nothing the operator typed: under a stream most of a table
 // is the same from one frame to the next, and the lines left alone are
@@ -19,7 +31,7 @@ constexpr const char* ShownTextProperty = "ostrelShownText";
 bool ReplaceChangedLines(QPlainTextEdit& box, const QString& lines)
 {
     QTextDocument& document = *box.document();
-    if (document.isModified() || lines.contains(QLatin1Char('\r')))
+    if (document.isModified() || HasOtherLineBreaks(lines))
         return false;
     const QStringList parts = lines.split(QLatin1Char('\n'));
     if (parts.size() != document.blockCount())

@@ -32,6 +32,8 @@ TEST(MultiLineBox, HoldsWhatSetPlainTextLeaves)
         {"a lone CR and LF among received bytes", QString::fromLatin1("\x04\x01\t\x02\x03\t", 6),
          QString::fromLatin1("\x04\r\t\x0a\x03\t", 6)},
         {"bytes of every kind", QStringLiteral("x\ty\t"), QString::fromLatin1("\0\x7f\xa0\xff\x1b\t", 6)},
+        {"other characters that start a line", "a\r\nb\r\nc\r\n",
+         QStringLiteral("x\u2029y\r\nb\r\nz") + QChar(0xfdd0) + QStringLiteral("w\r\n")},
         {"from empty", "", "a\r\nb\r\n"},
         {"to empty", "a\r\nb\r\n", ""},
     };
