@@ -27,7 +27,7 @@ public:
     static qsizetype LookBytesKept();
     // How many looks have been taken, kept since or not.
     static qsizetype LooksTaken();
-    static constexpr qsizetype MostLookBytes = 6 << 20;
+    static constexpr qsizetype MostLookBytes = 4 << 20;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
