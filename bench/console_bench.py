@@ -357,7 +357,7 @@ def main():
     parser.add_argument("--long", type=float, default=0, help="minutes of each memory run (0: none)")
     parser.add_argument("--only-long", action="store_true", help="only the memory runs")
     parser.add_argument("--profile", action="store_true", help="only perf profiles at 10,000/s")
-    parser.add_argument("--highest", type=int, nargs=2, default=[400000, 300000], metavar=("CLOSED", "OPEN"),
+    parser.add_argument("--highest", type=int, nargs=2, default=[400000, 400000], metavar=("CLOSED", "OPEN"),
                         help="the highest loss-free rates, panel closed and open, for the memory runs")
     a = parser.parse_args()
     build = os.path.realpath(a.build)
