@@ -1,11 +1,13 @@
 #include "qt_serial_component.h"
 
+#include <string>
 #include <utility>
 
 #include <QDeadlineTimer>
 #include <QFile>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -56,6 +58,47 @@ bool LockDevice(QSerialPort& port)
     return ::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) == 0;
 #endif
 }
+
+// The lock asked for before QSerialPort opens the device: its open sets
+// the line's speed and mode at once, and under a terminal program that
+// holds the device that would change the line it is using. The probe keeps
+// the lock until the port's own descriptor has taken it over. A device the
+// probe cannot open is left to QSerialPort's open, which says why.
+class LockProbe {
+public:
+    explicit LockProbe(const std::string& device)
+    {
+#ifndef _WIN32
+        fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd_ >= 0)
+            heldElsewhere_ = ::flock(fd_, LOCK_EX | LOCK_NB) != 0;
+#endif
+    }
+    LockProbe(const LockProbe&) = delete;
+    LockProbe& operator=(const LockProbe&) = delete;
+    ~LockProbe()
+    {
+#ifndef _WIN32
+        if (fd_ >= 0)
+            ::close(fd_);
+#endif
+    }
+
+    bool HeldElsewhere() const { return heldElsewhere_; }
+
+    bool HandTo(QSerialPort& port)
+    {
+#ifndef _WIN32
+        if (fd_ >= 0)
+            ::flock(fd_, LOCK_UN);
+#endif
+        return LockDevice(port);
+    }
+
+private:
+    int fd_ = -1;
+    bool heldElsewhere_ = false;
+};
 
 }  // namespace
 
@@ -234,6 +277,9 @@ SerialStatus QtSerialComponent::OpenDevice()
     entry_ = target.Entry;
     if (target.Device.empty())
         return Unavailable(route_ + ": " + target.Fault);
+    LockProbe lock(target.Device);
+    if (lock.HeldElsewhere())
+        return Unavailable(route_ + ": " + HeldText(target.Device));
     port_.setPortName(QFile::decodeName(QByteArray::fromStdString(target.Device)));
     port_.clearError();
     if (!port_.open(QIODevice::ReadWrite)) {
@@ -241,7 +287,7 @@ SerialStatus QtSerialComponent::OpenDevice()
             return Unavailable(route_ + ": " + OpenFault(target.Device));
         return PlatformFailure(PortOpenFailed);
     }
-    if (!LockDevice(port_)) {
+    if (!lock.HandTo(port_)) {
         port_.close();
         return Unavailable(route_ + ": " + HeldText(target.Device));
     }

@@ -5,6 +5,10 @@
 
 #include <QProcess>
 
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+
 #include "component_fixture.h"
 #include "port_setup.h"
 #include "port_state.h"
@@ -87,6 +91,31 @@ TEST_F(QtSerialComponentTest, ADeviceLockedByATerminalProgramIsUnavailable)
 
     ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
     EXPECT_EQ(OpenPort(serial, StateFor(1)), std::nullopt);
+}
+
+// The line a terminal program is using stays as it set it: the console
+// does not set the speed or mode of a device it cannot have. The far end
+// in packet mode hears of every change of the line's settings once the
+// line asks for that (EXTPROC).
+TEST_F(QtSerialComponentTest, ALineLockedByATerminalProgramIsLeftAsItIs)
+{
+    termios line{};
+    ASSERT_EQ(::tcgetattr(pty.Slave(), &line), 0);
+    line.c_lflag |= EXTPROC;
+    ASSERT_EQ(::tcsetattr(pty.Slave(), TCSANOW, &line), 0);
+    int packetMode = 1;
+    ASSERT_EQ(::ioctl(pty.Master(), TIOCPKT, &packetMode), 0);
+    QProcess holder;
+    ASSERT_EQ(StartHolder(holder, {"--flock", QString::fromStdString(pty.SlaveName())}, device.Folder().Path()),
+              "locked");
+
+    ASSERT_TRUE(OpenPort(serial, StateFor(1, "9600,E,7,2")).has_value());
+    pollfd farEnd{pty.Master(), POLLIN, 0};
+    EXPECT_EQ(::poll(&farEnd, 1, 0), 0) << "the line's settings were changed";
+
+    ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
+    packetMode = 0;
+    ASSERT_EQ(::ioctl(pty.Master(), TIOCPKT, &packetMode), 0);
 }
 
 TEST_F(QtSerialComponentTest, TheOpenPortIsLockedAgainstTerminalPrograms)
