@@ -13,6 +13,7 @@
 #include "frame_pacer.h"
 #include "receive.h"
 #include "telegram.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 
@@ -76,8 +77,16 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
         return *form;
     };
 
+    // The window is made at the first echoed line, which opens the port
+    // with the values known then; the lines go into it at once at the end.
+    ShownLines echoed;
     const auto failure = ReadConfiguration(
-        state, [&](const QString& line) { window().AppendConfigurationLine(line); }, folder);
+        state,
+        [&](const QString& line) {
+            window();
+            echoed.Add(line);
+        },
+        folder);
     if (failure) {
         const QString text = ConfigurationFailureText(*failure);
         std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
@@ -85,6 +94,7 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
         end(1);
         return nullptr;
     }
+    window().AppendConfigurationLines(echoed.Text());
     SetStartValues(state);
     window().show();
     return form;

@@ -158,7 +158,7 @@ void Form1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void Form1::AppendConfigurationLine(const QString& line) { AppendLine(*controls_.Text1, line); }
+void Form1::AppendConfigurationLines(const QString& lines) { AppendLines(*controls_.Text1, lines); }
 
 void Form1::Debugme_Click()
 {

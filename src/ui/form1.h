@@ -25,7 +25,8 @@ public:
     // Places the window and opens the port; a set-up failure is told here.
     void Form_Load();
 
-    void AppendConfigurationLine(const QString& line);
+    // Shows the lines of the configuration file that are not comments.
+    void AppendConfigurationLines(const QString& lines);
 
 signals:
     // The program has to end with this status: the window was closed (0), or

@@ -104,14 +104,28 @@ void SetText(QPlainTextEdit& box, const QString& text)
     box.verticalScrollBar()->setValue(scroll);
 }
 
-void AppendLine(QPlainTextEdit& box, const QString& line)
+void ShownLines::Add(const QString& line)
 {
-    QString shown = line.left(LongestShownLine);
+    if (count_++ >= MostShownLines)
+        return;
+    text_ += line.left(LongestShownLine);
     if (line.size() > LongestShownLine)
-        shown += QStringLiteral(" [%1 more characters not shown]").arg(line.size() - LongestShownLine);
+        text_ += QStringLiteral(" [%1 more characters not shown]").arg(line.size() - LongestShownLine);
+    text_ += QLatin1Char('\n');
+}
+
+QString ShownLines::Text() const
+{
+    if (count_ <= MostShownLines)
+        return text_;
+    return text_ + QStringLiteral("[%1 more lines not shown]\n").arg(count_ - MostShownLines);
+}
+
+void AppendLines(QPlainTextEdit& box, const QString& lines)
+{
     QTextCursor end(box.document());
     end.movePosition(QTextCursor::End);
-    end.insertText(shown + QLatin1Char('\n'));
+    end.insertText(lines);
 }
 
 QString ShownText(const QPlainTextEdit& box) { return box.property(ShownTextProperty).toString(); }

@@ -18,10 +18,29 @@ void SetText(QPlainTextEdit& box, const QString& text);
 // out: the text layout of a line of megabytes holds the window for minutes.
 inline constexpr qsizetype LongestShownLine = 1000;
 
-// Adds one line at the end of a multi-line box, in time proportional to the
-// line, whatever the box holds already; the operator's cursor and scroll
-// position stay.
-void AppendLine(QPlainTextEdit& box, const QString& line);
+// Lines past this many are counted, not shown: Qt's document takes a few
+// microseconds for each line it holds, and half a million short lines would
+// keep the window from coming up for seconds.
+inline constexpr qsizetype MostShownLines = 10000;
+
+// Lines gathered for the end of a multi-line box as it shows them: each cut
+// past LongestShownLine characters, and after MostShownLines lines a note
+// of how many more there were.
+class ShownLines {
+public:
+    void Add(const QString& line);
+    QString Text() const;
+
+private:
+    QString text_;
+    qsizetype count_ = 0;
+};
+
+// Adds lines, each ended by LF, at the end of a multi-line box in one
+// insert, in time proportional to the lines; the operator's cursor and
+// scroll position stay. One insert per line would cost the document's and
+// the scroll bar's work every time.
+void AppendLines(QPlainTextEdit& box, const QString& lines);
 
 // The text last given to a multi-line box, with its CR LF line ends.
 QString ShownText(const QPlainTextEdit& box);

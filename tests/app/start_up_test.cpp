@@ -200,5 +200,25 @@ TEST_F(StartUpOrder, AHugeLineIsShownCutWithANote)
     EXPECT_TRUE(form->isVisible());
 }
 
+// Every line is read (the last one still sets the settings); past the
+// bound the box shows how many more there were instead of the lines.
+TEST_F(StartUpOrder, LinesPastTheBoundAreCountedNotShown)
+{
+    QByteArray content = "COM1 9600,N,8,1\r\n";
+    QString expected = "COM1 9600,N,8,1\n";
+    for (qsizetype i = 1; i < MostShownLines; ++i) {
+        content += "x\n";
+        expected += "x\n";
+    }
+    for (int i = 0; i < 4; ++i)
+        content += "x\n";
+    content += "GATE 4800,N,8,1\r\n";
+    const auto form = Start(&content);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->Controls().Text1->toPlainText(), expected + "[5 more lines not shown]\n");
+    EXPECT_EQ(state.ComSettings, "4800,N,8,1");
+    EXPECT_TRUE(form->isVisible());
+}
+
 }  // namespace
 }  // namespace ostrel
