@@ -35,10 +35,10 @@ QString LineText(const QByteArray& line)
     return text;
 }
 
-QString TooLarge(qint64 size)
+QString TooLarge(const QString& length)
 {
     return QStringLiteral("it is %1 bytes long; a configuration file may hold at most %2 bytes (1 MiB)")
-        .arg(size)
+        .arg(length)
         .arg(MaximumConfigurationSize);
 }
 
@@ -79,7 +79,7 @@ std::variant<QByteArray, QString> ReadOpenFile(int fd)
         filled += got;
     }
     if (filled > MaximumConfigurationSize)
-        return TooLarge(filled);
+        return TooLarge(QStringLiteral("more than %1").arg(MaximumConfigurationSize));
     content.truncate(filled);
     content.squeeze();
     return content;
@@ -99,7 +99,7 @@ std::variant<QByteArray, QString> ReadRegularFile(const QString& path)
     else if (!S_ISREG(info.st_mode))
         result = QStringLiteral("it is %1, not a regular file").arg(KindOf(info.st_mode));
     else if (info.st_size > MaximumConfigurationSize)
-        result = TooLarge(info.st_size);
+        result = TooLarge(QString::number(info.st_size));
     else
         result = ReadOpenFile(fd);
     ::close(fd);
@@ -112,12 +112,12 @@ std::variant<QByteArray, QString> ReadRegularFile(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return file.errorString();
     if (file.size() > MaximumConfigurationSize)
-        return TooLarge(file.size());
+        return TooLarge(QString::number(file.size()));
     const QByteArray content = file.read(MaximumConfigurationSize + 1);
     if (file.error() != QFileDevice::NoError)
         return file.errorString();
     if (content.size() > MaximumConfigurationSize)
-        return TooLarge(content.size());
+        return TooLarge(QStringLiteral("more than %1").arg(MaximumConfigurationSize));
     return content;
 }
 #endif

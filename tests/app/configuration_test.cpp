@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 #include <QDir>
@@ -190,6 +192,44 @@ TEST(Configuration, OnlyARegularFileWithinTheLimitIsRead)
         << "exactly 1 MiB is within the limit";
     ASSERT_EQ(echoed.size(), 2);
     EXPECT_EQ(echoed[1].size(), (1 << 20) - 17);
+}
+
+// The kernel's files say they are empty and are not, as a file that grows
+// after its size was looked at: what is read is bounded by the limit, not
+// by the size first seen.
+TEST(Configuration, AFileLongerThanItsSizeSaidIsReadWithinTheLimit)
+{
+    struct Case {
+        const char* Target;
+        bool Refused;
+    };
+    std::string notHere;
+    for (const Case c : {Case{"/proc/self/mounts", false}, Case{"/proc/kallsyms", true}}) {
+        std::ifstream source(c.Target, std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(source), {}};
+        if (content.empty() || (content.size() > (1 << 20)) != c.Refused) {
+            notHere += std::string(" ") + c.Target;
+            continue;
+        }
+        const testing::TempFolder folder;
+        folder.Link("ostrel.INT", std::filesystem::path(c.Target));
+        Declarations state;
+        QStringList echoed;
+        const auto failure = ReadConfiguration(
+            state, [&](const QString& line) { echoed << line; }, Text(folder));
+        if (c.Refused) {
+            ASSERT_TRUE(failure) << c.Target;
+            EXPECT_EQ(
+                failure->Reason,
+                "it is more than 1048576 bytes long; a configuration file may hold at most 1048576 bytes (1 MiB)");
+            EXPECT_TRUE(echoed.isEmpty());
+        } else {
+            ASSERT_FALSE(failure) << c.Target;
+            EXPECT_EQ(echoed.join('\n') + '\n', QString::fromStdString(content)) << c.Target;
+        }
+    }
+    if (!notHere.empty())
+        GTEST_SKIP() << "not readable here, or not of the size the case needs:" << notHere;
 }
 
 }  // namespace
