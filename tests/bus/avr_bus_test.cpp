@@ -10,19 +10,12 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "console_start.h"
-#include "grid.h"
+#include "console_in_process.h"
 #include "node_process.h"
-#include "passes.h"
-#include "qt_serial_component.h"
-#include "recording_boxes.h"
-#include "temp_folder.h"
 
 namespace ostrel {
 namespace {
@@ -36,7 +29,7 @@ struct Build {
 
 const Build Builds[] = {{OSTREL_FIRMWARE_9600, "9600"}, {OSTREL_FIRMWARE_115200, "115200"}};
 
-class AvrBus : public ::testing::TestWithParam<Build> {
+class AvrBus : public testing::ConsoleInProcess, public ::testing::WithParamInterface<Build> {
 protected:
     ~AvrBus() override
     {
@@ -109,36 +102,9 @@ protected:
         return "no count line in: " + bus->Log();
     }
 
-    ::testing::AssertionResult OpenConsole()
-    {
-        return testing::StartConsole(folder, std::string(GetParam().Baud) + ",N,8,1", state, serial, boxes, form);
-    }
+    ::testing::AssertionResult OpenConsole() { return StartConsole(std::string(GetParam().Baud) + ",N,8,1"); }
 
-    ::testing::AssertionResult Click(const char* name) { return testing::ClickButton(*form, name); }
-
-    // The simulated bus runs in real time: between passes, a moment's rest
-    // while nothing waits.
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds within = 10s)
-    {
-        return testing::RunPassesUntil(state, serial, *form, done, within, [this] {
-            if (serial.InBufferCount() == 0)
-                std::this_thread::sleep_for(1ms);
-        });
-    }
-
-    void RunFor(std::chrono::milliseconds time)
-    {
-        RunUntil([] { return false; }, time);
-    }
-
-    QStringList Row(int row) const { return testing::Row(form->Controls(), row); }
-
-    testing::WorkFolder folder;
     std::unique_ptr<testing::NodeProcess> bus;
-    Declarations state;
-    QtSerialComponent serial;
-    testing::RecordingBoxes boxes;
-    std::unique_ptr<Form1> form;
 };
 
 TEST_P(AvrBus, RowWriteThenRowRequestRoundTrip)

@@ -10,25 +10,19 @@
 #include <memory>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QRegularExpression>
 
-#include "console_start.h"
+#include "console_in_process.h"
 #include "decode.h"
 #include "display.h"
-#include "grid.h"
 #include "main_module.h"
 #include "node_process.h"
-#include "passes.h"
 #include "port_watch.h"
-#include "qt_serial_component.h"
 #include "receive.h"
-#include "recording_boxes.h"
 #include "report.h"
 #include "telegram.h"
-#include "temp_folder.h"
 #include "traffic.h"
 
 namespace ostrel {
@@ -70,7 +64,7 @@ struct Steps {
     int PassesShowingCut = 0;  // passes after which the service panel showed a cut telegram
 };
 
-class Bus : public ::testing::Test {
+class Bus : public testing::ConsoleInProcess {
 protected:
     ~Bus() override
     {
@@ -87,26 +81,7 @@ protected:
         if (!node->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
             return ::testing::AssertionFailure()
                 << "no ready line from ostrel-node; stdout: " << node->Log() << " stderr: " << node->Errors();
-        return testing::StartConsole(folder, "115200,N,8,1", state, serial, boxes, form);
-    }
-
-    ::testing::AssertionResult Click(const char* name) { return testing::ClickButton(*form, name); }
-
-    // Nothing waits anywhere: give the node a moment instead of spinning.
-    void Idle()
-    {
-        if (serial.InBufferCount() == 0 && state.RxAvail < wire::TelegramLength)
-            std::this_thread::sleep_for(1ms);
-    }
-
-    bool RunUntil(const std::function<bool()>& done, std::chrono::milliseconds within = Deadline)
-    {
-        return testing::RunPassesUntil(state, serial, *form, done, within, [this] { Idle(); });
-    }
-
-    void RunFor(std::chrono::milliseconds time)
-    {
-        RunUntil([] { return false; }, time);
+        return StartConsole("115200,N,8,1");
     }
 
     Pass Step()
@@ -148,8 +123,6 @@ protected:
         return steps;
     }
 
-    QStringList Row(int row) const { return testing::Row(form->Controls(), row); }
-
     bool Logged(const std::string& way, const wire::Bytes& t) const
     {
         const std::string wanted = " " + way + " " + node::TelegramHex(t);
@@ -168,12 +141,7 @@ protected:
         return {};
     }
 
-    testing::WorkFolder folder;
     std::unique_ptr<testing::NodeProcess> node;
-    Declarations state;
-    QtSerialComponent serial;
-    testing::RecordingBoxes boxes;
-    std::unique_ptr<Form1> form;
 };
 
 TEST_F(Bus, RowWriteThenRowRequestShowsTheNodesRow)
