@@ -4,8 +4,8 @@
  * node and the node firmware share this one definition. In C++ the names
  * live in ostrel::wire.
  */
-#ifndef OSTREL_PROTOCOL_BUS_H
-#define OSTREL_PROTOCOL_BUS_H
+#ifndef OSTREL_WIRE_BUS_H
+#define OSTREL_WIRE_BUS_H
 
 #ifdef __cplusplus
 #include <cstdint>
