@@ -20,6 +20,7 @@
 #include "bus.h"
 #include "close_on_signal.h"
 #include "main_module.h"
+#include "port_setup.h"
 #include "qt_serial_component.h"
 
 namespace {
@@ -166,6 +167,7 @@ void SampleShown(QTimer& timer, const FormControls& form, std::vector<Shown>& sh
 
 int main(int argc, char** argv)
 {
+    HoldEndingSignals();
     QApplication application(argc, argv);
     const double rate = argc > 1 ? std::atof(argv[1]) : 0;
     if (rate <= 0) {
@@ -180,22 +182,16 @@ int main(int argc, char** argv)
     QtMessageBoxes boxes;
     std::vector<Shown> shown;
     const ProgramEnd end = [&](int status) {
+        ClosePort(serial);
         Report(check, shown, rate);
         std::fflush(nullptr);
         std::_Exit(status);
     };
 
-    Form1* window = nullptr;
-    CloseOnSignals([&] {
-        if (window)
-            window->close();
-        else
-            end(0);
-    });
+    EndOnSignals([&] { end(0); });
     const std::unique_ptr<Form1> form = StartUp(state, serial, boxes, end, QDir::currentPath());
     if (!form)
         return 1;
-    window = form.get();
 
     QTimer sample;
     SampleShown(sample, form->Controls(), shown);

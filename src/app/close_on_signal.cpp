@@ -12,12 +12,19 @@ namespace ostrel {
 namespace {
 
 int signalPipe[2] = {-1, -1};
-volatile std::sig_atomic_t loopRunning = 0;
 
+sigset_t EndingSignals()
+{
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+        sigaddset(&set, number);
+    return set;
+}
+
+// Only async-signal-safe calls here: the event loop does the rest.
 void OnSignal(int)
 {
-    if (!loopRunning)
-        ::_exit(0);
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(signalPipe[0], &byte, 1);
 }
@@ -34,20 +41,27 @@ void Install()
 
 }  // namespace
 
-void EndOnSignalsDuringStartUp() { Install(); }
-
-void CloseOnSignals(std::function<void()> action)
+void HoldEndingSignals()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [action = std::move(action)] {
-        char byte;
-        [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
-        action();
-    });
-    loopRunning = 1;
-    Install();
+    const sigset_t set = EndingSignals();
+    ::pthread_sigmask(SIG_BLOCK, &set, nullptr);
+}
+
+void EndOnSignals(std::function<void()> action)
+{
+    // Without the pipe a signal would have nowhere to go; the default
+    // action still ends the program then.
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0, signalPipe) == 0) {
+        auto* notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, QCoreApplication::instance());
+        QObject::connect(notifier, &QSocketNotifier::activated, notifier, [action = std::move(action)] {
+            char byte;
+            [[maybe_unused]] const ssize_t got = ::read(signalPipe[1], &byte, 1);
+            action();
+        });
+        Install();
+    }
+    const sigset_t set = EndingSignals();
+    ::pthread_sigmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 }  // namespace ostrel

@@ -4,14 +4,16 @@
 
 namespace ostrel {
 
-// From here until CloseOnSignals, SIGINT, SIGTERM and SIGHUP end the
-// program at once with status 0: start-up has nothing to save, and it may be
-// anywhere (reading the configuration, opening the port, a box) where no
-// event loop would see a gentler request. Run first thing in main.
-void EndOnSignalsDuringStartUp();
+// Holds SIGINT, SIGTERM and SIGHUP back until EndOnSignals takes them, so
+// that none ends the program before it can close its port. Run first thing
+// in main, before any thread starts: every thread inherits the block, and
+// only the one that unblocks them later receives them.
+void HoldEndingSignals();
 
-// From now on SIGINT, SIGTERM and SIGHUP run the action inside the event
-// pump, the way a click on the window's close box does.
-void CloseOnSignals(std::function<void()> action);
+// From now on SIGINT, SIGTERM and SIGHUP run the action inside whatever
+// event loop runs: the polling loop's pump or a box waiting for the
+// operator, at start-up as later. One held back since HoldEndingSignals
+// runs it at the first turn of an event loop. Needs the application object.
+void EndOnSignals(std::function<void()> action);
 
 }  // namespace ostrel

@@ -8,35 +8,52 @@
 #include "close_on_signal.h"
 #include "display_check.h"
 #include "main_module.h"
+#include "port_setup.h"
 #include "port_watch.h"
 #include "qt_serial_component.h"
 
+namespace {
+
+// The console needs no session bus. Without an address libdbus would fork
+// dbus-launch to start one, a child that can outlive the console; an
+// address of its own makes any attempt to connect fail at once instead.
+void KeepOffTheSessionBus()
+{
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
-    ostrel::EndOnSignalsDuringStartUp();
+    ostrel::HoldEndingSignals();
     const std::string noDisplay = ostrel::MissingDisplayMessage(argc, argv);
     if (!noDisplay.empty()) {
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
+    KeepOffTheSessionBus();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel"));
 
     ostrel::Declarations state;
     ostrel::QtSerialComponent serial;
     ostrel::QtMessageBoxes boxes;
-    // Ending at once: nothing is left to save, and tearing Qt down while the
-    // window is still up only risks a crash on the way out.
-    const ostrel::ProgramEnd end = [](int status) {
+    // Every way out ends here: the window closed, a set-up failure, a
+    // signal. The port is closed first, which removes its lock file; then
+    // the program ends at once: nothing else is left to save, and tearing Qt
+    // down while the window is still up only risks a crash on the way out.
+    const ostrel::ProgramEnd end = [&serial](int status) {
+        ostrel::ClosePort(serial);
         std::fflush(nullptr);
         std::_Exit(status);
     };
+    ostrel::EndOnSignals([&end] { end(0); });
 
     const std::unique_ptr<ostrel::Form1> form = ostrel::StartUp(state, serial, boxes, end, QDir::currentPath());
     if (!form)
         return 1;
-    ostrel::Form1* window = form.get();
-    ostrel::CloseOnSignals([window] { window->close(); });
     ostrel::PortWatch watch(state, serial, boxes);
     ostrel::RunLoop(state, serial, *form, watch);
 }

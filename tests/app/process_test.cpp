@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -179,6 +183,105 @@ TEST(Program, ASignalEndsItWhileStartUpWaitsAtItsErrorBox)
         ASSERT_TRUE(program.waitForFinished(5000)) << "signal " << signal;
         EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program.exitCode(), 0);
+    }
+}
+
+// The lock file QSerialPort leaves for a device: /dev/pts/3 is LCK..pts_3.
+std::vector<std::filesystem::path> LockFilesOf(const std::string& device)
+{
+    std::string name = device.substr(std::string("/dev/").size());
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::vector<std::filesystem::path> found;
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        const std::filesystem::path file = std::filesystem::path(folder) / ("LCK.." + name);
+        std::error_code error;
+        if (std::filesystem::exists(file, error))
+            found.push_back(file);
+    }
+    return found;
+}
+
+// The lines of /proc/locks on the device's node: "1: FLOCK ADVISORY WRITE
+// pid 00:19:6 0 EOF", the node as major:minor:inode of its file system.
+std::vector<std::string> FlocksOn(const std::string& device)
+{
+    struct stat info { };
+    if (::stat(device.c_str(), &info) != 0)
+        return {};
+    char node[64];
+    std::snprintf(node, sizeof node, " %02x:%02x:%llu ", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(node) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+// The process holds back or catches all three ending signals: main runs.
+bool TakesEndingSignals(qint64 pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    unsigned long long blocked = 0;
+    unsigned long long caught = 0;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0)
+            blocked = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind("SigCgt:", 0) == 0)
+            caught = std::stoull(line.substr(7), nullptr, 16);
+    }
+    const auto bit = [](int signal) { return 1ULL << (signal - 1); };
+    const unsigned long long ending = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
+    return ((blocked | caught) & ending) == ending;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000)
+        ::usleep(200);
+    return done();
+}
+
+// A signal at any moment of start-up ends the program with status 0, its
+// port closed and its lock file gone: as soon as main runs, once the port
+// has opened while the rest of a long configuration is still being read,
+// and once the window is up. Every moment is tried with every signal.
+TEST(Program, ASignalAtAnyMomentOfStartUpClosesThePortAndLeavesNoLock)
+{
+    std::string lines = "COM1 19200,N,8,1\r\n";
+    for (int line = 0; line < 15000; ++line)
+        lines += "' a long configuration, read after the port has opened\r\nx\r\n";
+    struct Moment {
+        const char* Name;
+        std::function<bool(const QProcess&, const testing::PtyPort&)> Reached;
+    };
+    const Moment moments[] = {
+        {"main runs", [](const QProcess& p, const testing::PtyPort&) { return TakesEndingSignals(p.processId()); }},
+        {"the port is locked",
+         [](const QProcess&, const testing::PtyPort& pty) { return !LockFilesOf(pty.Line().SlaveName()).empty(); }},
+        {"the port is set up", [](const QProcess&, const testing::PtyPort& pty) { return PortSetUp(pty); }},
+    };
+    for (const Moment& moment : moments) {
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+            SCOPED_TRACE(std::string(moment.Name) + ", signal " + std::to_string(signal));
+            testing::PtyPort pty;
+            pty.WriteConfiguration(lines);
+            QProcess program;
+            StartOffscreen(program, pty);
+            ASSERT_TRUE(program.waitForStarted(5000));
+            ASSERT_TRUE(WaitUntil([&] { return moment.Reached(program, pty); }));
+
+            ::kill(static_cast<pid_t>(program.processId()), signal);
+            ASSERT_TRUE(program.waitForFinished(10000));
+            EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
+            const std::string device = pty.Line().SlaveName();
+            EXPECT_EQ(LockFilesOf(device), std::vector<std::filesystem::path>{});
+            EXPECT_EQ(FlocksOn(device), std::vector<std::string>{});
+        }
     }
 }
 

@@ -115,10 +115,12 @@ void ConsoleOnX::StartNode()
 
 void ConsoleOnX::WriteConfiguration(const std::string& lines) { folder.Write("ostrel.INT", lines); }
 
-void ConsoleOnX::StartConsole()
+void ConsoleOnX::StartConsole(const std::vector<std::string>& changes)
 {
-    const Environment environment = EnvironmentWith(
-        {"DISPLAY=" + xserver->Display(), "QT_QPA_PLATFORM=xcb", "XDG_RUNTIME_DIR=" + folder.Path().string()});
+    std::vector<std::string> all{"DISPLAY=" + xserver->Display(), "QT_QPA_PLATFORM=xcb",
+                                 "XDG_RUNTIME_DIR=" + folder.Path().string()};
+    all.insert(all.end(), changes.begin(), changes.end());
+    const Environment environment = EnvironmentWith(all);
     console.emplace(Launch{{OSTREL_PATH}, environment, folder.Path(), folder.Path() / "console.log"});
 }
 

@@ -87,7 +87,9 @@ protected:
 
     void StartNode();
     void WriteConfiguration(const std::string& lines);
-    void StartConsole();
+    // Changes: more NAME=value entries for its environment, or NAME alone to
+    // take NAME out.
+    void StartConsole(const std::vector<std::string>& changes = {});
     // A message box shows, and Return closes it.
     void AnswerBox();
     // SIGTERM closes the window; the console then ends with status 0.

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include "console_fixture.h"
 
 namespace ostrel::blackbox {
@@ -62,6 +65,27 @@ TEST_F(StartUp, MissingPortWarnsThenTheWindowComesUpAndRefusesToSend)
     window = *shown;
     Click(controls::Auto);
     ASSERT_NO_FATAL_FAILURE(AnswerBox());
+}
+
+// With no session bus named, libdbus would run dbus-launch from PATH to
+// start one, a bus that outlives the console; the console needs none.
+TEST_F(StartUp, StartsNoSessionBusWhenNoneIsNamed)
+{
+    ASSERT_NO_FATAL_FAILURE(StartNode());
+    WriteConfiguration("COM1 9600,N,8,1\r\n");
+    const std::filesystem::path bin = folder.Path() / "bin";
+    std::filesystem::create_directory(bin);
+    folder.Write("bin/dbus-launch", "#!/bin/sh\ntouch \"$0.ran\"\nexit 1\n");
+    std::filesystem::permissions(bin / "dbus-launch", std::filesystem::perms::owner_all);
+    const char* path = std::getenv("PATH");
+    StartConsole({"DBUS_SESSION_BUS_ADDRESS", "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin")});
+    const auto shown = desktop->WaitForWindow(MainTitle);
+    ASSERT_TRUE(shown) << "the console's window did not show";
+    window = *shown;
+    Click(controls::Auto);
+    ASSERT_TRUE(nodeLog.WaitFor("in", "55 04 01 FD 00 00 00 00 AD")) << nodeLog.Text();
+
+    EXPECT_FALSE(std::filesystem::exists(bin / "dbus-launch.ran")) << "dbus-launch was run";
 }
 
 }  // namespace
