@@ -11,7 +11,6 @@
 #include <string>
 #include <utility>
 
-#include "cli.h"
 #include "end_signals.h"
 #include "output.h"
 
@@ -54,7 +53,7 @@ int Runner::Run(Pty pty)
         flood_.emplace(start_, *o_.Flood);
     if (o_.Baud)
         bucket_ = TokenBucket::ForBaud(start_, *o_.Baud);
-    Say(cli::ReadyLine(Program, o_.Addresses, o_.Link, pty.SlaveName()));
+    Say(ReadyLine(o_.Addresses, o_.Link, pty.SlaveName()));
 
     const End end = Loop(pty);
     pty.Close();
@@ -62,12 +61,12 @@ int Runner::Run(Pty pty)
         Say("ostrel-node: unplugged");
     tally_.Noise = framer_.Counts().Noise;
     Say(SummaryLine(tally_));
-    return end == End::Failure ? cli::Failed : cli::Done;
+    return end == End::Failure ? 1 : 0;
 }
 
 Runner::End Runner::Loop(const Pty& pty)
 {
-    const sigset_t waiting = cli::MaskWhileWaiting();
+    const sigset_t waiting = MaskWhileWaiting();
     while (true) {
         const double now = Now();
         if (const auto end = DueEnd(now))
@@ -80,7 +79,7 @@ Runner::End Runner::Loop(const Pty& pty)
 
 std::optional<Runner::End> Runner::DueEnd(double now) const
 {
-    if (cli::EndRequested())
+    if (EndRequested())
         return End::Signal;
     if (o_.Seconds && now >= start_ + *o_.Seconds)
         return End::Time;
@@ -100,7 +99,7 @@ bool Runner::WaitForPort(const Pty& pty, double now, const sigset_t& waiting)
     const timespec timeout = Timeout(wake ? *wake - Now() : 0);
     const int ready = ppoll(&fd, 1, wake ? &timeout : nullptr, &waiting);
     if (ready < 0 && errno != EINTR) {
-        cli::Complain(Program, std::string("cannot wait for the port: ") + std::strerror(errno));
+        Complain(std::string("cannot wait for the port: ") + std::strerror(errno));
         return false;
     }
     if (ready > 0 && (fd.revents & POLLIN))
@@ -197,7 +196,7 @@ bool Runner::Write(const Pty& pty, double now)
             break;
         const auto taken = pty.Write(out_.Next().first(n));
         if (!taken) {
-            cli::Complain(Program, taken.Error());
+            Complain(taken.Error());
             return false;
         }
         portFull_ = taken.Value() == 0;
