@@ -1,9 +1,12 @@
-# make run: build everything and start the console against a simulated node
-# (NODE=avr: the node firmware in simavr instead of the host simulator).
+# make run: build the console and the simulated node and start the console
+# against it (NODE=avr: the console, the firmware and ostrel-avrbus, and
+# the firmware in simavr as the node).
 # make test: build everything and run every test, then build everything
 # again with AddressSanitizer and UndefinedBehaviorSanitizer in a second
 # folder and run every test there too.
+# make console: build the console alone.
 # make bench: the benchmarks of docs/performance.md (about 35 minutes).
+# Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 JOBS ?= $(shell nproc)
@@ -19,17 +22,39 @@ SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-.PHONY: all setup build run test sanitize-test screenshot bench
+# What make run builds, and the part of tools/setup.sh that installs what
+# that needs.
+ifeq ($(NODE),avr)
+RUN_TARGETS = ostrel ostrel-avrbus
+RUN_PART = avr
+RUN_OPTIONS = -DOSTREL_AVR=ON
+else
+RUN_TARGETS = ostrel ostrel-node
+RUN_PART = console
+RUN_OPTIONS =
+endif
+
+CONFIGURE = cmake -S . -B $(BUILD) -G Ninja
+
+.PHONY: all setup build console run test sanitize-test screenshot bench
 all: build
 
 setup:
 	@bash tools/setup.sh
 
 build: setup
-	cmake -S . -B $(BUILD) -G Ninja
+	$(CONFIGURE) -DOSTREL_AVR=ON
 	cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+console:
+	@bash tools/setup.sh console
+	$(CONFIGURE)
+	cmake --build $(BUILD) -j $(JOBS) --target ostrel
+
+run:
+	@bash tools/setup.sh $(RUN_PART)
+	$(CONFIGURE) $(RUN_OPTIONS)
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	bash tools/demo.sh $(BUILD) $(NODE)
 
 test: build
@@ -37,7 +62,7 @@ test: build
 	$(MAKE) --no-print-directory sanitize-test
 
 sanitize-test: setup
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON
 	env $(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 

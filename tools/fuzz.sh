@@ -12,7 +12,7 @@ target=${1:?usage: tools/fuzz.sh TARGET [SECONDS]}
 seconds=${2:-60}
 build=$(realpath -m "${FUZZ_BUILD:-build-fuzz}")
 
-bash tools/setup.sh
+bash tools/setup.sh fuzz
 cmake -S . -B "$build" -G Ninja -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 -DOSTREL_FUZZ=ON >/dev/null
 cmake --build "$build" --target "${target}_fuzzer"
 

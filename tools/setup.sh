@@ -1,32 +1,52 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and running the
-# console needs, and the locales its tests run under. Does nothing when they
+# Installs the Debian packages that building, testing and running the
+# console need, and the locales its tests run under. Does nothing when they
 # are all there already.
+#   tools/setup.sh           everything that building and testing need (make, make test, CI)
+#   tools/setup.sh PART...   only these parts:
+#     console   the console and the simulated node (make console, make run)
+#     avr       that, the AVR toolchain and simavr (make run NODE=avr)
+#     fuzz      that and clang with libFuzzer (tools/fuzz.sh)
+#     bench     everything, and what make bench compares with and profiles with
 set -euo pipefail
 
-# xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
-# xauth: xvfb-run, which the console suggests when it finds no display;
-# locales: the number formats below; gcc-avr, avr-libc, binutils-avr: the
-# node firmware; simavr and its libraries, libelf-dev: ostrel-avrbus;
-# clang-14, libclang-rt-14-dev: tools/fuzz.sh.
-packages=(
+# libgtest-dev, libbenchmark-dev: configuring the tree at all; fonts-liberation:
+# the window's fonts.
+console=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev libbenchmark-dev
-  clang-14 libclang-rt-14-dev
   fonts-liberation
-  xvfb xauth xdotool imagemagick
-  locales
-  gcc-avr avr-libc binutils-avr
-  simavr libsimavr-dev libsimavrparts1 libelf-dev
 )
-# `setup.sh bench`: also what the whole-console benchmark compares with and
-# profiles with (make bench); not needed for building or testing.
-if [ "${1:-}" = bench ]; then
-  packages+=(gtkterm linux-perf python3)
-fi
+# gcc-avr, avr-libc, binutils-avr: the node firmware; simavr and its
+# libraries, libelf-dev: ostrel-avrbus.
+avr=(gcc-avr avr-libc binutils-avr simavr libsimavr-dev libsimavrparts1 libelf-dev)
+# clang-14, libclang-rt-14-dev: tools/fuzz.sh.
+fuzz=(clang-14 libclang-rt-14-dev)
+# xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
+# xauth: xvfb-run, which the console suggests when it finds no display;
+# locales: the number formats below.
+test=(xvfb xauth xdotool imagemagick locales)
+bench=(gtkterm linux-perf python3)
 # "+1" is tested under each of these number formats as well.
 locales=(de_DE sv_SE fa_IR)
+
+packages=()
+with_locales=false
+add_everything() {
+  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}")
+  with_locales=true
+}
+[ $# -gt 0 ] || add_everything
+for part in "$@"; do
+  case $part in
+    console) packages+=("${console[@]}") ;;
+    avr) packages+=("${console[@]}" "${avr[@]}") ;;
+    fuzz) packages+=("${console[@]}" "${fuzz[@]}") ;;
+    bench) add_everything; packages+=("${bench[@]}") ;;
+    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz and bench" >&2; exit 2 ;;
+  esac
+done
 
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
@@ -36,11 +56,13 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
+  mapfile -t missing < <(printf '%s\n' "${missing[@]}" | sort -u)
   echo "Installing: ${missing[*]}"
   "${as_root[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
+$with_locales || exit 0
 for l in "${locales[@]}"; do
   locale -a 2>/dev/null | grep -qx "$l.utf8" && continue
   echo "Generating the locale $l.UTF-8"
