@@ -26,6 +26,9 @@ PortWatch::PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes&
 {
     retry_.setInterval(RetryIntervalMs);
     QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { TryAgain(); });
+    look_.setInterval(LookIntervalMs);
+    QObject::connect(&look_, &QTimer::timeout, &look_, [this] { Check(); });
+    look_.start();
 }
 
 void PortWatch::Check()

@@ -17,13 +17,20 @@ namespace ostrel {
 // opened again only through the entry it was lost from: while a COMn link
 // is away, the port number would lead to a ttyS port instead, another
 // device. A port that never opened at start-up is left as it is.
+//
+// A loss is noticed within a fraction of a second whatever runs: the loop,
+// or a box that waits for the operator in an event loop of its own, where
+// the retry runs as well, so a device that comes back meanwhile is taken
+// back at once and not only once the box is closed.
 class PortWatch {
 public:
     static constexpr int RetryIntervalMs = 1000;
+    static constexpr int LookIntervalMs = 200;
 
     PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes& boxes);
 
-    // Run once a loop pass: notices a loss the component reported.
+    // Notices a loss the component reported: once a loop pass, and on a
+    // timer of its own in any event loop.
     void Check();
     bool Lost() const { return retry_.isActive(); }
     int Attempts() const { return attempts_; }
@@ -36,6 +43,7 @@ private:
     Declarations& state_;
     SerialComponent& serial_;
     MessageBoxes& boxes_;
+    QTimer look_;
     QTimer retry_;
     std::string lostEntry_;
     int attempts_ = 0;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include "fake_serial.h"
 #include "port_watch.h"
@@ -74,6 +76,35 @@ TEST_F(PortWatchTest, ALostPortIsToldOnceRetriedByTheTimerAndFramedCleanWhenBack
     EXPECT_EQ(watch.Attempts(), attempts) << "no more attempts once the port is back";
     watch.Check();
     EXPECT_EQ(boxes.Notices.size(), 2);
+}
+
+// A box that waits for the operator runs an event loop of its own, in which
+// the loop's passes do not run: the device goes and comes back while it is
+// up, and both are told and the port open again before it closes.
+TEST_F(PortWatchTest, ADeviceLostAndBackBehindAModalBoxIsToldAndTakenBackWhileItIsUp)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("ostrel"), QStringLiteral("Destination"), QMessageBox::Ok);
+    serial.FailOpen = {DeviceUnavailable, "Device unavailable"};
+    bool backWhileUp = false;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, &box, [&] {
+        if (serial.Open && !watch.Lost() && boxes.Notices.isEmpty())
+            serial.Lose("Input/output error");
+        else if (boxes.Notices.size() == 1)
+            serial.FailOpen = {};
+        if (boxes.Notices.size() == 2 && serial.Open) {
+            backWhileUp = true;
+            box.done(QMessageBox::Ok);
+        }
+    });
+    script.start(10);
+    QTimer::singleShot(Deadline, &box, [&] { box.done(QMessageBox::Ok); });
+    box.exec();
+
+    EXPECT_TRUE(backWhileUp) << boxes.Notices.join(QStringLiteral("\n---\n")).toStdString();
+    ASSERT_EQ(boxes.Notices.size(), 2);
+    EXPECT_TRUE(boxes.Notices[0].startsWith("No contact with COM-Port  1\nLost at ")) << boxes.Notices[0].toStdString();
+    EXPECT_TRUE(boxes.Notices[1].startsWith("COM-Port 1 is open again\n")) << boxes.Notices[1].toStdString();
 }
 
 TEST_F(PortWatchTest, APortThatNeverOpenedOrWasClosedIsLeftAlone)
