@@ -17,6 +17,8 @@ struct OptionCase {
     std::string Error;  // empty: accepted
 };
 
+std::string Refusal(const Result<Options>& r) { return r ? std::string() : r.Error(); }
+
 void PrintTo(const OptionCase& c, std::ostream* os) { *os << c.Name; }
 
 class AvrbusOptions : public ::testing::TestWithParam<OptionCase> { };
@@ -24,13 +26,14 @@ class AvrbusOptions : public ::testing::TestWithParam<OptionCase> { };
 TEST_P(AvrbusOptions, AcceptOrExplain)
 {
     const auto r = ParseOptions(GetParam().Args, Defaults);
-    EXPECT_EQ(r.Error, GetParam().Error);
+    EXPECT_EQ(Refusal(r), GetParam().Error);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AvrbusOptions,
     ::testing::Values(
-        OptionCase{"None", {}, ""}, OptionCase{"Addresses", {"--address", "4,5,6"}, ""},
+        OptionCase{"None", {}, ""}, OptionCase{"Version", {"--version"}, ""},
+        OptionCase{"Addresses", {"--address", "4,5,6"}, ""},
         OptionCase{"WithEquals", {"--address=4", "--baud=115200", "--seconds=0.5"}, ""},
         OptionCase{"AddressTwice", {"--address", "4,5,4"}, "--address gives address 4 twice, not \"4,5,4\""},
         OptionCase{"ErasedCellIsNoAddress",
@@ -49,12 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(AvrbusOptions, DefaultsComeFromTheBuild)
 {
     const auto r = ParseOptions({}, Defaults);
-    EXPECT_EQ(r.Parsed.Firmware, "fw.elf");
-    EXPECT_EQ(r.Parsed.Mcu, "atmega328p");
-    EXPECT_EQ(r.Parsed.Clock, 16'000'000u);
-    EXPECT_EQ(r.Parsed.Baud, 9600u);
-    EXPECT_EQ(r.Parsed.Addresses, std::vector<std::uint8_t>{4});
-    EXPECT_EQ(r.Parsed.Link, "./COM1");
+    ASSERT_TRUE(r) << r.Error();
+    const Options& o = r.Value();
+    EXPECT_EQ(o.Firmware, "fw.elf");
+    EXPECT_EQ(o.Mcu, "atmega328p");
+    EXPECT_EQ(o.Clock, 16'000'000u);
+    EXPECT_EQ(o.Baud, 9600u);
+    EXPECT_EQ(o.Addresses, std::vector<std::uint8_t>{4});
+    EXPECT_EQ(o.Link, "./COM1");
 }
 
 }  // namespace

@@ -38,11 +38,18 @@ class SimulatedBus {
 public:
     SimulatedBus(const Build& build, std::vector<std::uint8_t> addresses)
     {
-        firmware_ = Firmware::Read(build.Elf, OSTREL_FIRMWARE_MCU, OSTREL_FIRMWARE_CLOCK, error_);
-        if (firmware_)
-            sim_ = Simulation::Create(*firmware_, addresses, build.Baud, error_);
-        if (!sim_)
+        auto firmware = Firmware::Read(build.Elf, OSTREL_FIRMWARE_MCU, OSTREL_FIRMWARE_CLOCK);
+        if (!firmware) {
+            error_ = firmware.Error();
             return;
+        }
+        firmware_ = std::move(firmware.Value());
+        auto sim = Simulation::Create(*firmware_, addresses, build.Baud);
+        if (!sim) {
+            error_ = sim.Error();
+            return;
+        }
+        sim_ = std::move(sim.Value());
         sim_->ToConsole = [this](const Heard& h) {
             heard_.push_back(h.Byte);
             garbled_ += h.Garbled ? 1 : 0;
@@ -64,10 +71,9 @@ public:
             sim_->FromConsole(b);
         heard_.clear();
         const double until = sim_->Seconds() + seconds;
-        std::string error;
         while (heard_.size() < count && sim_->Seconds() < until)
-            if (!sim_->Step(error)) {
-                ADD_FAILURE() << error;
+            if (auto stepped = sim_->Step(); !stepped) {
+                ADD_FAILURE() << stepped.Error();
                 break;
             }
         return heard_;

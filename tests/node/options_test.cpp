@@ -69,6 +69,7 @@ TEST(NodeOptions, EachOptionSetsItsField)
         {{"--quiet"}, [](const Options& o) { return o.Quiet; }},
         {{"--help"}, [](const Options& o) { return o.Help; }},
         {{"-h"}, [](const Options& o) { return o.Help; }},
+        {{"--version"}, [](const Options& o) { return o.Version && !o.Help; }},
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.Args);
@@ -126,7 +127,7 @@ TEST(NodeOptions, HelpNamesEveryOption)
     const auto help = HelpText();
     for (const char* option :
          {"--link", "--address", "--to", "--seconds", "--scan-rate", "--flood ", "--count", "--flood-cmd", "--noise",
-          "--stray", "--seed", "--baud", "--unplug-after", "--quiet", "--help", "Exit status"})
+          "--stray", "--seed", "--baud", "--unplug-after", "--quiet", "--help", "--version", "Exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

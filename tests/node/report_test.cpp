@@ -15,12 +15,9 @@ TEST(NodeReport, TelegramLines)
     EXPECT_EQ(TelegramLine(12345.678, Way::Bad, t), "12345.678 bad 55 04 01 FD 00 00 00 00 AD");
 }
 
-TEST(NodeReport, ReadyAndSummaryLines)
+// The ready line is the command-line library's (tests/cli).
+TEST(NodeReport, SummaryLine)
 {
-    const std::uint8_t one[] = {4};
-    const std::uint8_t two[] = {4, 17};
-    EXPECT_EQ(ReadyLine(one, "./COM1", "/dev/pts/7"), "ostrel-node: node 4 on ./COM1 (/dev/pts/7)");
-    EXPECT_EQ(ReadyLine(two, "x/COM2", "/dev/pts/12"), "ostrel-node: nodes 4,17 on x/COM2 (/dev/pts/12)");
     EXPECT_EQ(SummaryLine({3, 2, 1, 4, 5}), "ostrel-node: telegrams in 3, out 2, bad 1, foreign 4, noise 5");
 }
 

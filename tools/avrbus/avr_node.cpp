@@ -59,30 +59,24 @@ Firmware::~Firmware()
 
 std::uint32_t Firmware::Clock() const { return image_->frequency; }
 
-std::unique_ptr<Firmware> Firmware::Read(const std::string& path, const std::string& mcu, std::uint32_t clock,
-                                         std::string& error)
+Result<std::unique_ptr<Firmware>> Firmware::Read(const std::string& path, const std::string& mcu, std::uint32_t clock)
 {
     avr_global_logger_set(Log);
     std::unique_ptr<Firmware> f(new Firmware);
     std::memset(f->image_.get(), 0, sizeof(elf_firmware_t));
-    if (elf_read_firmware(path.c_str(), f->image_.get()) != 0) {
-        error = "cannot read the firmware " + path;
-        return nullptr;
-    }
+    if (elf_read_firmware(path.c_str(), f->image_.get()) != 0)
+        return Failure{"cannot read the firmware " + path};
     std::strncpy(f->image_->mmcu, mcu.c_str(), sizeof f->image_->mmcu - 1);
     f->image_->frequency = clock;
     return f;
 }
 
-std::unique_ptr<AvrNode> AvrNode::Start(Firmware& firmware, std::uint8_t address, Cycle cyclesPerByte,
-                                        std::string& error)
+Result<std::unique_ptr<AvrNode>> AvrNode::Start(Firmware& firmware, std::uint8_t address, Cycle cyclesPerByte)
 {
     std::unique_ptr<AvrNode> n(new AvrNode(address, cyclesPerByte));
     n->avr_ = avr_make_mcu_by_name(firmware.Image().mmcu);
-    if (!n->avr_) {
-        error = std::string("simavr knows no AVR named ") + firmware.Image().mmcu;
-        return nullptr;
-    }
+    if (!n->avr_)
+        return Failure{std::string("simavr knows no AVR named ") + firmware.Image().mmcu};
     avr_init(n->avr_);
     n->avr_->log = LOG_ERROR;
     n->avr_->sleep = NoSleep;
@@ -98,10 +92,8 @@ std::unique_ptr<AvrNode> AvrNode::Start(Firmware& firmware, std::uint8_t address
     n->input_ = avr_io_getirq(n->avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_INPUT);
     avr_irq_t* output = avr_io_getirq(n->avr_, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT);
     n->uart_ = FirstUart(n->avr_);
-    if (!n->input_ || !output || !n->uart_) {
-        error = std::string("the ") + firmware.Image().mmcu + " in simavr has no USART 0";
-        return nullptr;
-    }
+    if (!n->input_ || !output || !n->uart_)
+        return Failure{std::string("the ") + firmware.Image().mmcu + " in simavr has no USART 0"};
     avr_irq_register_notify(output, Sent, n.get());
     return n;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "line.h"
+#include "result.h"
 
 struct avr_t;
 struct avr_irq_t;
@@ -17,9 +18,7 @@ namespace ostrel::avrbus {
 // The firmware image as read from its ELF file, for as many nodes as run it.
 class Firmware {
 public:
-    // Empty error on success.
-    static std::unique_ptr<Firmware> Read(const std::string& path, const std::string& mcu, std::uint32_t clock,
-                                          std::string& error);
+    static Result<std::unique_ptr<Firmware>> Read(const std::string& path, const std::string& mcu, std::uint32_t clock);
     ~Firmware();
     Firmware(const Firmware&) = delete;
     Firmware& operator=(const Firmware&) = delete;
@@ -39,8 +38,7 @@ public:
     // The address goes into EEPROM cell 0, where the firmware looks first.
     // The USART takes a byte in and puts one out every cyclesPerByte, the
     // pace of the line.
-    static std::unique_ptr<AvrNode> Start(Firmware& firmware, std::uint8_t address, Cycle cyclesPerByte,
-                                          std::string& error);
+    static Result<std::unique_ptr<AvrNode>> Start(Firmware& firmware, std::uint8_t address, Cycle cyclesPerByte);
     ~AvrNode();
     AvrNode(const AvrNode&) = delete;
     AvrNode& operator=(const AvrNode&) = delete;

@@ -3,7 +3,6 @@
 // wires live in line.cpp, the AVRs in avr_node.cpp, both in simulation.cpp.
 
 #include <poll.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <array>
@@ -16,6 +15,8 @@
 #include <vector>
 
 #include "avr_node.h"
+#include "cli.h"
+#include "end_signals.h"
 #include "line.h"
 #include "options.h"
 #include "pty.h"
@@ -25,13 +26,9 @@ namespace {
 
 using namespace ostrel::avrbus;
 
-volatile sig_atomic_t gSignal = 0;
-
-void OnSignal(int number) { gSignal = number; }
+constexpr std::string_view Program = "ostrel-avrbus";
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-void Complain(const std::string& what) { std::fprintf(stderr, "ostrel-avrbus: %s\n", what.c_str()); }
 
 // Simulated time may run this far ahead of real time before the program
 // waits for the clock; the wait also listens to the console.
@@ -41,15 +38,6 @@ constexpr std::size_t Backlog = 65536;
 // Console bytes taken from the pseudo-terminal ahead of the wire.
 constexpr std::size_t ConsoleRoom = 64;
 
-std::string ReadyLine(const Options& o, const std::string& device)
-{
-    std::string list;
-    for (const auto a : o.Addresses)
-        list += (list.empty() ? "" : ",") + std::to_string(a);
-    return std::string("ostrel-avrbus: node") + (o.Addresses.size() > 1 ? "s " : " ") + list + " on " + o.Link + " ("
-        + device + ")";
-}
-
 // The simulation held to real time and published on a pseudo-terminal.
 class Bus {
 public:
@@ -58,7 +46,7 @@ public:
     int Run();
 
 private:
-    std::string Start();
+    ostrel::Result<> Start();
     bool Step();
     void Listen();
     void Pace();
@@ -77,49 +65,48 @@ private:
     std::uint64_t collisionsSeen_ = 0;
 };
 
-std::string Bus::Start()
+ostrel::Result<> Bus::Start()
 {
-    std::string error;
-    firmware_ = Firmware::Read(o_.Firmware, o_.Mcu, o_.Clock, error);
-    if (firmware_)
-        sim_ = Simulation::Create(*firmware_, o_.Addresses, o_.Baud, error);
-    if (!sim_)
-        return error;
+    auto firmware = Firmware::Read(o_.Firmware, o_.Mcu, o_.Clock);
+    if (!firmware)
+        return ostrel::Failure{firmware.Error()};
+    firmware_ = std::move(firmware.Value());
+    auto sim = Simulation::Create(*firmware_, o_.Addresses, o_.Baud);
+    if (!sim)
+        return ostrel::Failure{sim.Error()};
+    sim_ = std::move(sim.Value());
     sim_->ToConsole = [this](const Heard& heard) {
         if (toConsole_.size() < Backlog)
             toConsole_.push_back(heard.Byte);
     };
     auto pty = ostrel::Pty::Open();
     if (!pty)
-        return pty.Error();
+        return ostrel::Failure{pty.Error()};
     if (auto link = pty.Value().Publish(o_.Link); !link)
-        return link.Error();
+        return link;
     pty_.emplace(std::move(pty.Value()));
     return {};
 }
 
 int Bus::Run()
 {
-    if (const std::string error = Start(); !error.empty()) {
-        Complain(error);
-        return 1;
-    }
-    std::printf("%s\n", ReadyLine(o_, pty_->SlaveName()).c_str());
+    if (auto started = Start(); !started)
+        return ostrel::cli::Complain(Program, started.Error());
+    std::printf("%s\n", ostrel::cli::ReadyLine(Program, o_.Addresses, o_.Link, pty_->SlaveName()).c_str());
     start_ = Now();
     bool ok = true;
-    while (ok && !gSignal && !(o_.Seconds && Now() - start_ >= *o_.Seconds))
+    while (ok && !ostrel::cli::EndRequested() && !(o_.Seconds && Now() - start_ >= *o_.Seconds))
         ok = Step();
     const double elapsed = Now() - start_;
     pty_->Close();
     Summary(elapsed);
-    return ok ? 0 : 1;
+    return ok ? ostrel::cli::Done : ostrel::cli::Failed;
 }
 
 bool Bus::Step()
 {
-    std::string error;
-    if (!sim_->Step(error)) {
-        Complain(error);
+    if (auto stepped = sim_->Step(); !stepped) {
+        ostrel::cli::Complain(Program, stepped.Error());
         return false;
     }
     if (sim_->Collisions() > collisionsSeen_) {
@@ -154,7 +141,7 @@ void Bus::Listen()
 void Bus::Pace()
 {
     const double before = Now();
-    for (double ahead = sim_->Seconds() - (before - start_); ahead > Slack && !gSignal;
+    for (double ahead = sim_->Seconds() - (before - start_); ahead > Slack && !ostrel::cli::EndRequested();
          ahead = sim_->Seconds() - (Now() - start_)) {
         pollfd fd{pty_->Master(), static_cast<short>(sim_->ConsoleWaiting() < ConsoleRoom ? POLLIN : 0), 0};
         poll(&fd, 1, static_cast<int>(ahead * 1000) + 1);
@@ -170,7 +157,7 @@ bool Bus::Flush()
         return true;
     const auto written = pty_->Write(toConsole_);
     if (!written) {
-        Complain(written.Error());
+        ostrel::cli::Complain(Program, written.Error());
         return false;
     }
     toConsole_.erase(toConsole_.begin(), toConsole_.begin() + static_cast<std::ptrdiff_t>(written.Value()));
@@ -197,21 +184,16 @@ int main(int argc, char** argv)
 {
     const Built built{OSTREL_AVRBUS_FIRMWARE, OSTREL_AVRBUS_MCU, OSTREL_AVRBUS_CLOCK, OSTREL_AVRBUS_BAUD};
     const auto args = Arguments(argc, argv);
-    const auto parsed = ParseOptions(args, built);
-    if (!parsed.Error.empty()) {
-        Complain(parsed.Error + " (see --help)");
-        return 2;
-    }
-    if (parsed.Parsed.Help) {
+    const auto options = ParseOptions(args, built);
+    if (!options)
+        return ostrel::cli::ComplainAboutUsage(Program, options.Error());
+    if (options.Value().Help) {
         std::fputs(HelpText(built).c_str(), stdout);
-        return 0;
+        return ostrel::cli::Done;
     }
+    if (options.Value().Version)
+        return ostrel::cli::PrintVersion(Program);
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    signal(SIGPIPE, SIG_IGN);
-    struct sigaction action { };
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    return Bus(parsed.Parsed).Run();
+    ostrel::cli::CatchEndSignals();
+    return Bus(options.Value()).Run();
 }

@@ -1,73 +1,60 @@
 #include "options.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
+
+#include "cli.h"
 
 namespace ostrel::avrbus {
 
 namespace {
 
-std::optional<std::uint64_t> Whole(std::string_view text, std::uint64_t min, std::uint64_t max)
-{
-    std::uint64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || value < min || value > max)
-        return std::nullopt;
-    return value;
-}
-
-std::string Addresses(std::string_view list, std::vector<std::uint8_t>& into)
+Result<> Addresses(std::string_view list, std::vector<std::uint8_t>& into)
 {
     into.clear();
     for (std::size_t from = 0; from <= list.size();) {
         const auto comma = std::min(list.find(',', from), list.size());
-        const auto a = Whole(list.substr(from, comma - from), 0, 255);
+        const auto a = cli::Whole<std::uint8_t>(list.substr(from, comma - from), 0);
         if (!a)
-            return "needs addresses 0..254, separated by commas";
+            return Failure{"needs addresses 0..254, separated by commas"};
         if (*a == 255)
-            return "needs addresses 0..254: 255 is an erased EEPROM cell";
+            return Failure{"needs addresses 0..254: 255 is an erased EEPROM cell"};
         if (std::ranges::find(into, *a) != into.end())
-            return "gives address " + std::to_string(*a) + " twice";
-        into.push_back(static_cast<std::uint8_t>(*a));
+            return Failure{"gives address " + std::to_string(*a) + " twice"};
+        into.push_back(*a);
         from = comma + 1;
     }
     return {};
 }
 
-std::string Seconds(std::string_view text, std::optional<double>& into)
+Result<> Seconds(std::string_view text, std::optional<double>& into)
 {
-    double value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value) || value <= 0)
-        return "needs a number of seconds greater than 0";
-    into = value;
+    auto s = cli::Seconds(text);
+    if (!s)
+        return Failure{s.Error()};
+    into = s.Value();
     return {};
 }
 
-std::string Rate(std::string_view text, std::uint32_t& into, const char* what)
+Result<> Rate(std::string_view text, std::uint32_t& into, const char* what)
 {
-    const auto n = Whole(text, 1, 100'000'000);
+    const auto n = cli::Whole<std::uint32_t>(text, 1, 100'000'000);
     if (!n)
-        return std::string("needs ") + what;
-    into = static_cast<std::uint32_t>(*n);
+        return Failure{std::string("needs ") + what};
+    into = *n;
     return {};
 }
 
-std::string Text(std::string_view text, std::string& into, const char* what)
+Result<> Text(std::string_view text, std::string& into, const char* what)
 {
     if (text.empty())
-        return std::string("needs ") + what;
+        return Failure{std::string("needs ") + what};
     into = text;
     return {};
 }
 
-// Empty on success; sets `known` false for an option it does not know.
-std::string Apply(Options& o, std::string_view name, std::string_view value, bool& known)
+// Sets the option's field from its value; nothing for an option it does not know.
+std::optional<Result<>> Apply(Options& o, std::string_view name, std::string_view value)
 {
-    known = true;
     if (name == "--firmware")
         return Text(value, o.Firmware, "a path");
     if (name == "--mcu")
@@ -82,21 +69,25 @@ std::string Apply(Options& o, std::string_view name, std::string_view value, boo
         return Addresses(value, o.Addresses);
     if (name == "--seconds")
         return Seconds(value, o.Seconds);
-    known = false;
-    return {};
+    return std::nullopt;
 }
 
-// One argument, and its value where it takes one; the index moves past
-// what it used. Empty on success.
 bool TakeFlag(Options& o, std::string_view name)
 {
-    if (name != "--quiet" && name != "--help" && name != "-h")
+    if (name == "--quiet")
+        o.Quiet = true;
+    else if (name == "--help" || name == "-h")
+        o.Help = true;
+    else if (name == "--version")
+        o.Version = true;
+    else
         return false;
-    (name == "--quiet" ? o.Quiet : o.Help) = true;
     return true;
 }
 
-std::string TakeOne(Options& o, std::span<const std::string_view> args, std::size_t& i)
+// One argument, and its value where it takes one; the index moves past
+// what it used.
+Result<> TakeOne(Options& o, std::span<const std::string_view> args, std::size_t& i)
 {
     std::string_view name = args[i];
     if (TakeFlag(o, name))
@@ -108,33 +99,32 @@ std::string TakeOne(Options& o, std::span<const std::string_view> args, std::siz
     } else if (i + 1 < args.size()) {
         value = args[++i];
     }
-    bool known = false;
-    const std::string e = Apply(o, name, value.value_or(std::string_view{}), known);
-    if (!known)
-        return "unknown option " + std::string(name);
+    const auto applied = Apply(o, name, value.value_or(std::string_view{}));
+    if (!applied)
+        return Failure{"unknown option " + std::string(name)};
     if (!value)
-        return std::string(name) + " needs a value";
-    if (!e.empty())
-        return std::string(name) + " " + e + ", not \"" + std::string(*value) + "\"";
+        return Failure{std::string(name) + " needs a value"};
+    if (!*applied)
+        return Failure{std::string(name) + " " + applied->Error() + ", not \"" + std::string(*value) + "\""};
     return {};
 }
 
 }  // namespace
 
-ParsedOptions ParseOptions(std::span<const std::string_view> args, const Built& built)
+Result<Options> ParseOptions(std::span<const std::string_view> args, const Built& built)
 {
-    ParsedOptions r;
-    Options& o = r.Parsed;
+    Options o;
     o.Firmware = built.Firmware;
     o.Mcu = built.Mcu;
     o.Clock = built.Clock;
     o.Baud = built.Baud;
-    for (std::size_t i = 0; i < args.size() && r.Error.empty(); ++i)
-        r.Error = TakeOne(o, args, i);
-    if (r.Error.empty() && o.Clock / 8 < o.Baud)
-        r.Error = "--baud " + std::to_string(o.Baud) + " is more than the USART can do at " + std::to_string(o.Clock)
-            + " Hz (clock / 8)";
-    return r;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (auto taken = TakeOne(o, args, i); !taken)
+            return Failure{taken.Error()};
+    if (o.Clock / 8 < o.Baud)
+        return Failure{"--baud " + std::to_string(o.Baud) + " is more than the USART can do at "
+                       + std::to_string(o.Clock) + " Hz (clock / 8)"};
+    return o;
 }
 
 std::string HelpText(const Built& built)
@@ -165,6 +155,7 @@ Options:
   --seconds S        end after S seconds (default: run until SIGINT or SIGTERM)
   --quiet            no line per collision
   -h, --help         this text
+  --version          the program's name and version
 
 The bus: every byte a node sends reaches the console and the other nodes once
 its stop bit is through; what the console sends reaches every node. Nobody
@@ -182,8 +173,9 @@ Output on stdout, one line each, flushed:
                                                       summary, at every end
 Errors go to stderr.
 
-Exit status: 0 ended by SIGINT, SIGTERM or --seconds, or --help; 1 the
-firmware, the simulator, the port or the link failed; 2 bad options.
+Exit status: 0 ended by SIGINT, SIGTERM or --seconds, or --help or
+--version; 1 the firmware, the simulator, the port or the link failed;
+2 bad options.
 )";
 }
 

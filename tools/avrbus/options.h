@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "result.h"
+
 namespace ostrel::avrbus {
 
 // Defaults for the firmware this build made, so that a plain
@@ -28,15 +30,11 @@ struct Options {
     std::optional<double> Seconds;
     bool Quiet = false;
     bool Help = false;
+    bool Version = false;
 };
 
-struct ParsedOptions {
-    Options Parsed;
-    std::string Error;  // empty when the arguments were good
-};
-
-// The arguments after the program name.
-ParsedOptions ParseOptions(std::span<const std::string_view> args, const Built& built);
+// The arguments after the program name; why they are refused if they are.
+Result<Options> ParseOptions(std::span<const std::string_view> args, const Built& built);
 
 std::string HelpText(const Built& built);
 

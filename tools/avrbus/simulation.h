@@ -9,6 +9,7 @@
 
 #include "avr_node.h"
 #include "line.h"
+#include "result.h"
 
 namespace ostrel::avrbus {
 
@@ -17,9 +18,9 @@ namespace ostrel::avrbus {
 // two-wire bus, so two stations sending at once collide.
 class Simulation {
 public:
-    // One AVR for each address; nullptr and the reason when one fails.
-    static std::unique_ptr<Simulation> Create(Firmware& firmware, std::span<const std::uint8_t> addresses,
-                                              std::uint32_t baud, std::string& error);
+    // One AVR for each address; the reason when one fails.
+    static Result<std::unique_ptr<Simulation>> Create(Firmware& firmware, std::span<const std::uint8_t> addresses,
+                                                      std::uint32_t baud);
 
     std::uint32_t Clock() const { return clock_; }
     Cycle Now() const { return now_; }
@@ -34,8 +35,8 @@ public:
 
     // Runs one stretch of simulated time, never longer than a byte on the
     // line, so that whatever a node starts to send in it reaches the others
-    // in a later one. False, with the reason, once an AVR has stopped.
-    bool Step(std::string& error);
+    // in a later one. Fails once an AVR has stopped.
+    Result<> Step();
 
     std::uint64_t Collisions() const { return line_.Collisions(); }
     AvrNode& Node(std::size_t i) { return *nodes_[i]; }

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cli.h"
 #include "end_signals.h"
 #include "options.h"
 #include "output.h"
@@ -18,25 +19,22 @@ int main(int argc, char** argv)
 
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto options = ParseOptions(args);
-    if (!options) {
-        Complain(options.Error() + " (see --help)");
-        return 2;
-    }
+    if (!options)
+        return cli::ComplainAboutUsage(Program, options.Error());
     if (options.Value().Help) {
         std::fputs(HelpText().c_str(), stdout);
-        return 0;
+        return cli::Done;
     }
+    if (options.Value().Version)
+        return cli::PrintVersion(Program);
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    CatchEndSignals();
+    cli::CatchEndSignals();
+    cli::HoldEndSignalsBack();
     auto pty = Pty::Open();
-    if (!pty) {
-        Complain(pty.Error());
-        return 1;
-    }
-    if (auto link = pty.Value().Publish(options.Value().Link); !link) {
-        Complain(link.Error());
-        return 1;
-    }
+    if (!pty)
+        return cli::Complain(Program, pty.Error());
+    if (auto link = pty.Value().Publish(options.Value().Link); !link)
+        return cli::Complain(Program, link.Error());
     return Runner(options.Value()).Run(std::move(pty.Value()));
 }

@@ -1,37 +1,15 @@
 #include "options.h"
 
 #include <algorithm>
-#include <charconv>
-#include <cmath>
 #include <functional>
-#include <limits>
 #include <map>
 #include <utility>
+
+#include "cli.h"
 
 namespace ostrel::node {
 
 namespace {
-
-template <typename T>
-std::optional<T> Unsigned(std::string_view text, T min, T max = std::numeric_limits<T>::max())
-{
-    std::uint64_t value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || value < min || value > max)
-        return std::nullopt;
-    return static_cast<T>(value);
-}
-
-std::optional<double> Seconds(std::string_view text)
-{
-    double value = 0;
-    const auto* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value) || value <= 0)
-        return std::nullopt;
-    return value;
-}
 
 using Setter = std::function<Result<>(Options&, std::string_view)>;
 
@@ -39,7 +17,7 @@ template <typename T, typename Field>
 Setter Number(Field field, T min, const char* what)
 {
     return [=](Options& o, std::string_view v) -> Result<> {
-        const auto n = Unsigned<T>(v, min);
+        const auto n = cli::Whole<T>(v, min);
         if (!n)
             return Failure{std::string("needs ") + what};
         std::invoke(field, o) = *n;
@@ -51,10 +29,10 @@ template <typename Field>
 Setter Time(Field field)
 {
     return [=](Options& o, std::string_view v) -> Result<> {
-        const auto s = Seconds(v);
+        auto s = cli::Seconds(v);
         if (!s)
-            return Failure{"needs a number of seconds greater than 0"};
-        std::invoke(field, o) = *s;
+            return Failure{s.Error()};
+        std::invoke(field, o) = s.Value();
         return {};
     };
 }
@@ -63,8 +41,8 @@ Setter Time(Field field)
 Result<> FloodCommands(Options& o, std::string_view v)
 {
     const auto dash = v.find('-');
-    const auto first = Unsigned<std::uint8_t>(v.substr(0, dash), 0);
-    const auto last = dash == std::string_view::npos ? first : Unsigned<std::uint8_t>(v.substr(dash + 1), 0);
+    const auto first = cli::Whole<std::uint8_t>(v.substr(0, dash), 0);
+    const auto last = dash == std::string_view::npos ? first : cli::Whole<std::uint8_t>(v.substr(dash + 1), 0);
     if (!first || !last || *last < *first)
         return Failure{"needs a command 0..255 or a range FIRST-LAST of them"};
     o.FloodCmd = *first;
@@ -118,6 +96,7 @@ Parser::Parser()
         {"--noise", [](Options& x) { x.Faults.Noise = true; }},
         {"--stray", [](Options& x) { x.Faults.Stray = true; }},
         {"--help", [](Options& x) { x.Help = true; }},
+        {"--version", [](Options& x) { x.Version = true; }},
         {"-h", [](Options& x) { x.Help = true; }},
     },
       valued_{
@@ -176,7 +155,7 @@ Result<> Parser::AddAddresses(Options& o, std::string_view list)
         o.Addresses.clear();
     while (true) {
         const auto comma = list.find(',');
-        const auto a = Unsigned<std::uint8_t>(list.substr(0, comma), 0);
+        const auto a = cli::Whole<std::uint8_t>(list.substr(0, comma), 0);
         if (!a)
             return Failure{"needs addresses 0..255, separated by commas"};
         if (std::ranges::find(o.Addresses, *a) != o.Addresses.end())
@@ -237,6 +216,7 @@ Options:
                      the link, as if the device was pulled, and end
   --quiet            no line per telegram
   -h, --help         this text
+  --version          the program's name and version
 
 Behaviour of each node, for every good telegram addressed to it. Answers go
 to the sender's source address, from the node's address:
@@ -275,7 +255,8 @@ Output on stdout, one line each, flushed:
 --quiet leaves out the telegram lines only. Errors go to stderr.
 
 Exit status: 0 ended by SIGINT, SIGTERM, --seconds or --unplug-after, or
---help; 1 the port or the link could not be set up or failed; 2 bad options.
+--help or --version; 1 the port or the link could not be set up or failed;
+2 bad options.
 )";
 }
 

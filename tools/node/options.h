@@ -27,6 +27,7 @@ struct Options {
     std::optional<double> UnplugAfter;
     bool Quiet = false;
     bool Help = false;
+    bool Version = false;
 };
 
 // The arguments after the program name; why they are refused if they are.

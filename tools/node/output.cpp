@@ -6,6 +6,4 @@ namespace ostrel::node {
 
 void Say(const std::string& line) { std::printf("%s\n", line.c_str()); }
 
-void Complain(const std::string& what) { std::fprintf(stderr, "ostrel-node: %s\n", what.c_str()); }
-
 }  // namespace ostrel::node

@@ -1,13 +1,14 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace ostrel::node {
 
+// The name the node's lines and complaints begin with.
+inline constexpr std::string_view Program = "ostrel-node";
+
 // A line on standard output, where scripts and tests read the node.
 void Say(const std::string& line);
-
-// "ostrel-node: " and what went wrong, on standard error.
-void Complain(const std::string& what);
 
 }  // namespace ostrel::node

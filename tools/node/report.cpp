@@ -23,19 +23,6 @@ std::string TelegramLine(double seconds, Way way, const wire::Bytes& telegram)
     return head + TelegramHex(telegram);
 }
 
-std::string ReadyLine(std::span<const std::uint8_t> addresses, std::string_view link, std::string_view device)
-{
-    std::string line = addresses.size() == 1 ? "ostrel-node: node " : "ostrel-node: nodes ";
-    for (std::size_t i = 0; i < addresses.size(); ++i)
-        line += (i ? "," : "") + std::to_string(addresses[i]);
-    line += " on ";
-    line += link;
-    line += " (";
-    line += device;
-    line += ")";
-    return line;
-}
-
 std::string SummaryLine(const Tally& t)
 {
     return "ostrel-node: telegrams in " + std::to_string(t.In) + ", out " + std::to_string(t.Out) + ", bad "

@@ -27,9 +27,6 @@ std::string TelegramHex(const wire::Bytes& telegram);
 // "   1.234 in  55 04 01 FD 00 00 00 00 AD"
 std::string TelegramLine(double seconds, Way way, const wire::Bytes& telegram);
 
-// "ostrel-node: node 4 on ./COM1 (/dev/pts/7)"
-std::string ReadyLine(std::span<const std::uint8_t> addresses, std::string_view link, std::string_view device);
-
 // "ostrel-node: telegrams in 1, out 1, bad 0, foreign 0, noise 0"
 std::string SummaryLine(const Tally& tally);
 

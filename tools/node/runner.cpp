@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "cli.h"
 #include "end_signals.h"
 #include "output.h"
 
@@ -53,7 +54,7 @@ int Runner::Run(Pty pty)
         flood_.emplace(start_, *o_.Flood);
     if (o_.Baud)
         bucket_ = TokenBucket::ForBaud(start_, *o_.Baud);
-    Say(ReadyLine(o_.Addresses, o_.Link, pty.SlaveName()));
+    Say(cli::ReadyLine(Program, o_.Addresses, o_.Link, pty.SlaveName()));
 
     const End end = Loop(pty);
     pty.Close();
@@ -61,12 +62,12 @@ int Runner::Run(Pty pty)
         Say("ostrel-node: unplugged");
     tally_.Noise = framer_.Counts().Noise;
     Say(SummaryLine(tally_));
-    return end == End::Failure ? 1 : 0;
+    return end == End::Failure ? cli::Failed : cli::Done;
 }
 
 Runner::End Runner::Loop(const Pty& pty)
 {
-    const sigset_t waiting = MaskWhileWaiting();
+    const sigset_t waiting = cli::MaskWhileWaiting();
     while (true) {
         const double now = Now();
         if (const auto end = DueEnd(now))
@@ -79,7 +80,7 @@ Runner::End Runner::Loop(const Pty& pty)
 
 std::optional<Runner::End> Runner::DueEnd(double now) const
 {
-    if (EndRequested())
+    if (cli::EndRequested())
         return End::Signal;
     if (o_.Seconds && now >= start_ + *o_.Seconds)
         return End::Time;
@@ -99,7 +100,7 @@ bool Runner::WaitForPort(const Pty& pty, double now, const sigset_t& waiting)
     const timespec timeout = Timeout(wake ? *wake - Now() : 0);
     const int ready = ppoll(&fd, 1, wake ? &timeout : nullptr, &waiting);
     if (ready < 0 && errno != EINTR) {
-        Complain(std::string("cannot wait for the port: ") + std::strerror(errno));
+        cli::Complain(Program, std::string("cannot wait for the port: ") + std::strerror(errno));
         return false;
     }
     if (ready > 0 && (fd.revents & POLLIN))
@@ -196,7 +197,7 @@ bool Runner::Write(const Pty& pty, double now)
             break;
         const auto taken = pty.Write(out_.Next().first(n));
         if (!taken) {
-            Complain(taken.Error());
+            cli::Complain(Program, taken.Error());
             return false;
         }
         portFull_ = taken.Value() == 0;

@@ -1,6 +1,6 @@
 #include "end_signals.h"
 
-namespace ostrel::node {
+namespace ostrel::cli {
 
 namespace {
 
@@ -22,13 +22,17 @@ sigset_t EndSignals()
 void CatchEndSignals()
 {
     signal(SIGPIPE, SIG_IGN);
-    const sigset_t ends = EndSignals();
-    sigprocmask(SIG_BLOCK, &ends, nullptr);
     struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
     sigaction(SIGTERM, &action, nullptr);
+}
+
+void HoldEndSignalsBack()
+{
+    const sigset_t ends = EndSignals();
+    sigprocmask(SIG_BLOCK, &ends, nullptr);
 }
 
 sigset_t MaskWhileWaiting()
@@ -42,4 +46,4 @@ sigset_t MaskWhileWaiting()
 
 bool EndRequested() { return gSignal != 0; }
 
-}  // namespace ostrel::node
+}  // namespace ostrel::cli

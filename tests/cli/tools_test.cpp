@@ -1,0 +1,56 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+// The built tools answer the same way where they share the command-line
+// library: --version, and refused arguments.
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "child.h"
+
+namespace ostrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Tool {
+    const char* Name;
+    const char* Path;
+};
+
+void PrintTo(const Tool& t, std::ostream* os) { *os << t.Name; }
+
+class Tools : public ::testing::TestWithParam<Tool> { };
+
+TEST_P(Tools, VersionIsOneGnuStyleLine)
+{
+    const auto r = testing::Run({GetParam().Path, "--version"}, EnvironmentWith({}), 30s);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.Out, std::string(GetParam().Name) + " " + OSTREL_VERSION + "\n");
+    EXPECT_EQ(r.Err, "");
+}
+
+TEST_P(Tools, RefusedArgumentsGiveOneLineAndStatusTwo)
+{
+    const auto r = testing::Run({GetParam().Path, "--bogus"}, EnvironmentWith({}), 30s);
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_EQ(r.Out, "");
+    EXPECT_EQ(r.Err, std::string(GetParam().Name) + ": unknown option --bogus (see --help)\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Tools,
+                         ::testing::Values(Tool{"ostrel-node", OSTREL_NODE_PATH},
+                                           Tool{"ostrel-avrbus", OSTREL_AVRBUS_PATH}),
+                         [](const auto& info) {
+                             std::string name = info.param.Name;
+                             std::erase(name, '-');
+                             return name;
+                         });
+
+}  // namespace
+}  // namespace ostrel::testing

@@ -1,0 +1,58 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+// What the command-line tools share, so that each says the same things the
+// same way. Results are in result.h, the end signals in end_signals.h.
+namespace ostrel::cli {
+
+// The exit statuses of every tool.
+inline constexpr int Done = 0;      // ended as asked; also after --help and --version
+inline constexpr int Failed = 1;    // the port, the link or what the tool runs failed
+inline constexpr int BadUsage = 2;  // the arguments were refused
+
+// Decimal digits only, from min to max; nothing for anything else.
+std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t min, std::uint64_t max);
+
+template <std::unsigned_integral T>
+std::optional<T> Whole(std::string_view text, T min, T max = std::numeric_limits<T>::max())
+{
+    const auto n = WholeNumber(text, min, max);
+    return n ? std::optional<T>(static_cast<T>(*n)) : std::nullopt;
+}
+
+// A number of seconds greater than 0, decimals allowed. The failure reads
+// after the option's name: "--seconds needs ...".
+Result<double> Seconds(std::string_view text);
+
+// "PROGRAM: node 4 on ./COM1 (/dev/pts/7)", or "nodes 4,5": the tool is
+// serving at the link. Scripts and tests wait for this line.
+std::string ReadyLine(std::string_view program, std::span<const std::uint8_t> addresses, std::string_view link,
+                      std::string_view device);
+
+// "PROGRAM: what" on standard error. Returns the status, so that a tool can
+// `return Complain(...)` with it.
+int Complain(std::string_view program, std::string_view what, int status = Failed);
+
+// The same for refused arguments, pointing at --help, with BadUsage.
+int ComplainAboutUsage(std::string_view program, std::string_view what);
+
+// The project's version, from the build.
+std::string_view Version();
+
+// "PROGRAM VERSION" on standard output, as GNU tools answer --version.
+// Returns Done.
+int PrintVersion(std::string_view program);
+
+}  // namespace ostrel::cli
