@@ -26,7 +26,10 @@ import time
 import tty
 
 WINDOW_TITLE = "Quorin Ostrel I"
-SERVICE_BUTTON = (324, 28)  # centre of "Service", in window pixels
+# Centre of "Service" (Debugme), in window pixels: the bench's own copy of
+# the design, the oracle its click is aimed by; the design itself is the
+# tables of src/ui/form_layout.cpp (4320, 240, 1095 x 375 twips, 15 to a pixel).
+SERVICE_BUTTON = (324, 28)
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 
 

@@ -50,18 +50,6 @@ bool BytesWaiting(const Declarations& state, SerialComponent& serial)
     return serial.InBufferCount() > 0 || state.RxAvail >= wire::TelegramLength;
 }
 
-// With a FramePacer the display steps write the boxes at its next frame,
-// without one at once.
-template <typename... Frames>
-void Pass(Declarations& state, SerialComponent& serial, Form1& form, Frames&... frames)
-{
-    ReceiveBytes(state, serial, PumpPendingEvents);
-    DecodeTelegrams(state);
-    ShowTelegrams(state, form.Controls(), frames...);
-    if (state.ServiceMode)
-        ShowServiceView(state, form.Controls(), frames...);
-}
-
 }  // namespace
 
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
@@ -100,11 +88,13 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
     return form;
 }
 
-void RunPass(Declarations& state, SerialComponent& serial, Form1& form) { Pass(state, serial, form); }
-
 void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePacer& frames)
 {
-    Pass(state, serial, form, frames);
+    ReceiveBytes(state, serial, PumpPendingEvents);
+    DecodeTelegrams(state);
+    ShowTelegrams(state, form.Controls(), frames);
+    if (state.ServiceMode)
+        ShowServiceView(state, form.Controls(), frames);
 }
 
 void PumpPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }

@@ -25,9 +25,8 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
 
 class FramePacer;
 
-// Receive, decode, show, and the service view while it is on.
-void RunPass(Declarations& state, SerialComponent& serial, Form1& form);
-// The same, with the boxes written at the pacer's next frame.
+// Receive, decode, show, and the service view while it is on; the boxes are
+// written at the pacer's next frame.
 void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePacer& frames);
 
 // Runs every pending window event; never sleeps.

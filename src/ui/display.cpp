@@ -103,11 +103,6 @@ std::string ServiceViewSignature(const Declarations& state, const FormControls& 
 
 }  // namespace
 
-void ShowTelegrams(Declarations& state, const FormControls& form)
-{
-    Present(TakeWaiting(state), form, [](QLineEdit& box, const QString& text) { SetText(box, text); });
-}
-
 void ShowTelegrams(Declarations& state, const FormControls& form, FramePacer& frames)
 {
     Present(TakeWaiting(state), form, [&](QLineEdit& box, const QString& text) { frames.SetText(box, text); });
@@ -139,7 +134,9 @@ QString TelegramViewText(const Declarations& state)
     return text;
 }
 
-void ShowServiceView(const Declarations& state, const FormControls& form)
+namespace {
+
+void WriteServiceView(const Declarations& state, const FormControls& form)
 {
     SetText(*form.TxtReceive, ReceivedStringsText(state));
     SetText(*form.Untreat[1], Text(state.TelegramIndex));
@@ -147,13 +144,15 @@ void ShowServiceView(const Declarations& state, const FormControls& form)
     SetText(*form.TelegramView, TelegramViewText(state));
 }
 
+}  // namespace
+
 // The state as this pass leaves it is kept, so the frame writes exactly
 // what the last pass before it would have written, also when service mode
 // was switched off in between.
 void ShowServiceView(const Declarations& state, const FormControls& form, FramePacer& frames)
 {
     frames.Later(form.TelegramView, ServiceViewSignature(state, form),
-                 [seen = state, form] { ShowServiceView(seen, form); });
+                 [seen = state, form] { WriteServiceView(seen, form); });
 }
 
 }  // namespace ostrel

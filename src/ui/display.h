@@ -11,14 +11,12 @@ class FramePacer;
 
 // Shows every record that waits for display in the received-command boxes,
 // commands 16 to 31 also in their row of the R grid, and marks it treated.
-void ShowTelegrams(Declarations& state, const FormControls& form);
-// The same, with the boxes written at the next frame (see FramePacer).
+// The boxes are written at the next frame (see FramePacer).
 void ShowTelegrams(Declarations& state, const FormControls& form, FramePacer& frames);
 
 // Rewrites the service panel's raw strings, the two last-chosen indices and
-// the decoded telegram table.
-void ShowServiceView(const Declarations& state, const FormControls& form);
-// The same at the next frame, from the state as this call finds it.
+// the decoded telegram table at the next frame, from the state as this call
+// finds it.
 void ShowServiceView(const Declarations& state, const FormControls& form, FramePacer& frames);
 
 // The nine characters of every slot, each followed by a tab.

@@ -46,8 +46,9 @@ protected:
                 sent += n.Value();
         };
         feed();
+        FramePacer frames(*form);
         return testing::RunPassesUntil(
-            state, serial, *form, [&] { return sent == bytes.size() && done(); }, 10s, feed);
+            state, serial, *form, frames, [&] { return sent == bytes.size() && done(); }, 10s, feed);
     }
 
     testing::PtyPort pty;

@@ -22,6 +22,9 @@ inline const std::string MainTitle = "^Quorin Ostrel I$";
 inline const std::string BoxTitle = "^ostrel$";
 
 // Where a control sits in the window's client area, in twips as designed.
+// The places below are this test's own copy of the design, the oracle the
+// clicks are aimed by; the design itself is the tables of
+// src/ui/form_layout.cpp, and a change there is made here too, on purpose.
 struct Control {
     const char* Name;
     int Left;

@@ -23,6 +23,7 @@
 #include "receive.h"
 #include "report.h"
 #include "telegram.h"
+#include "telegram_bytes.h"
 #include "traffic.h"
 
 namespace ostrel {
@@ -34,11 +35,6 @@ using Clock = std::chrono::steady_clock;
 constexpr auto ReadyWithin = 5s;
 constexpr auto Deadline = 10s;
 constexpr std::uint8_t FloodCmd = 20;
-
-std::uint32_t Sequence(const Telegram& t)
-{
-    return std::uint32_t{t.Db1} << 24 | std::uint32_t{t.Db2} << 16 | std::uint32_t{t.Db3} << 8 | t.Db4;
-}
 
 std::string FirstDifference(const std::vector<std::uint32_t>& got, const std::vector<std::uint32_t>& expected)
 {
@@ -96,11 +92,12 @@ protected:
         for (const Telegram& t : state.Telegrams)
             if (!t.Treated)
                 pass.Shown.push_back(t);
-        ShowTelegrams(state, form->Controls());
-        if (state.ServiceMode) {
-            ShowServiceView(state, form->Controls());
+        ShowTelegrams(state, form->Controls(), *frames);
+        if (state.ServiceMode)
+            ShowServiceView(state, form->Controls(), *frames);
+        frames->Flush();
+        if (state.ServiceMode)
             pass.TelegramView = form->Controls().TelegramView->toPlainText();
-        }
         Idle();
         return pass;
     }
@@ -114,7 +111,7 @@ protected:
             const Pass pass = Step();
             steps.Framed.insert(steps.Framed.end(), pass.Framed.begin(), pass.Framed.end());
             for (const Telegram& t : pass.Shown) {
-                steps.Shown.push_back(Sequence(t));
+                steps.Shown.push_back(node::FloodSequence(WireBytes(t)));
                 steps.AllChecksumsOk = steps.AllChecksumsOk && t.ChecksumOk;
             }
             if (cut.match(pass.TelegramView).hasMatch())
@@ -247,14 +244,14 @@ TEST_P(Flood, EveryTelegramArrivesOnceAndInOrder)
     const auto deadline = Clock::now() + Deadline;
     while (got.size() < c.Count && Clock::now() < deadline) {
         for (const Telegram& t : Step().Shown) {
-            got.push_back(Sequence(t));
+            got.push_back(node::FloodSequence(WireBytes(t)));
             allChecksumsOk = allChecksumsOk && t.ChecksumOk && t.Cmd == FloodCmd && t.Source == 4;
         }
     }
     // Whatever still comes in now would be a telegram too many.
     for (const auto until = Clock::now() + 100ms; Clock::now() < until;)
         for (const Telegram& t : Step().Shown)
-            got.push_back(Sequence(t));
+            got.push_back(node::FloodSequence(WireBytes(t)));
 
     std::vector<std::uint32_t> expected(c.Count);
     for (std::uint32_t i = 0; i < c.Count; ++i)

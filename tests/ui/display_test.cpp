@@ -25,6 +25,19 @@ protected:
         t = Telegram{{4, 1, cmd, data[0], data[1], data[2], data[3], 0}, true, true, false};
     }
 
+    // A pass's display steps, as the program runs them, and the frame
+    // written right after them.
+    void Show()
+    {
+        ShowTelegrams(state, form.Controls(), frames);
+        frames.Flush();
+    }
+    void ShowService()
+    {
+        ShowServiceView(state, form.Controls(), frames);
+        frames.Flush();
+    }
+
     QStringList Received() const
     {
         QStringList values{form.Controls().rCMD->text()};
@@ -37,13 +50,14 @@ protected:
     testing::FakeSerial serial;
     testing::RecordingBoxes boxes;
     Form1 form;
+    FramePacer frames{form};
 };
 
 TEST_F(Display, GridCommandsFillTheirRowAndPointer)
 {
     Waiting(0, 16, {1, 2, 3, 4});
     Waiting(1, 31, {255, 0, 85, 9});
-    ShowTelegrams(state, form.Controls());
+    Show();
     EXPECT_EQ(Row(form.Controls(), 0), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(Row(form.Controls(), 15), QStringList({"255", "0", "85", "9"}));
     EXPECT_EQ(Received(), QStringList({"31", "255", "0", "85", "9"}));
@@ -56,7 +70,7 @@ TEST_F(Display, CommandsOutsideTheGridLeaveItAlone)
 {
     for (std::uint8_t cmd : {15, 32, 0, 255}) {
         Waiting(3, cmd, {7, 7, 7, 7});
-        ShowTelegrams(state, form.Controls());
+        Show();
         EXPECT_EQ(form.Controls().rCMD->text().toInt(), cmd);
     }
     EXPECT_EQ(form.Controls().Pointer->text(), "Pointer");
@@ -67,9 +81,9 @@ TEST_F(Display, CommandsOutsideTheGridLeaveItAlone)
 TEST_F(Display, ARecordIsShownOnce)
 {
     Waiting(0, 20, {1, 1, 1, 1});
-    ShowTelegrams(state, form.Controls());
+    Show();
     form.Controls().rCMD->setText("seen");
-    ShowTelegrams(state, form.Controls());
+    Show();
     EXPECT_EQ(form.Controls().rCMD->text(), "seen");
 }
 
@@ -81,7 +95,7 @@ TEST_F(Display, ServiceViewTexts)
     state.StringIndex = 3;
     state.TelegramIndex = 1;
     state.Telegrams[7].Treated = true;
-    ShowServiceView(state, form.Controls());
+    ShowService();
 
     const QString view = TelegramViewText(state);
     const QStringList lines = view.split("\r\n");
@@ -103,7 +117,7 @@ TEST_F(Display, ServiceViewTexts)
 
 TEST_F(Display, UnchangedServiceViewKeepsTheOperatorsPlace)
 {
-    ShowServiceView(state, form.Controls());
+    ShowService();
     form.resize(800, 700);
     QTextCursor cursor = form.Controls().TelegramView->textCursor();
     cursor.setPosition(5);
@@ -111,11 +125,11 @@ TEST_F(Display, UnchangedServiceViewKeepsTheOperatorsPlace)
     form.Controls().TelegramView->setTextCursor(cursor);
     const int revision = form.Controls().TelegramView->document()->revision();
 
-    ShowServiceView(state, form.Controls());
+    ShowService();
     EXPECT_EQ(form.Controls().TelegramView->document()->revision(), revision) << "an unchanged view is not rewritten";
 
     state.Telegrams[20].Dest = 9;
-    ShowServiceView(state, form.Controls());
+    ShowService();
     EXPECT_NE(form.Controls().TelegramView->document()->revision(), revision);
     EXPECT_EQ(form.Controls().TelegramView->textCursor().anchor(), 5);
     EXPECT_EQ(form.Controls().TelegramView->textCursor().position(), 12);
@@ -123,15 +137,15 @@ TEST_F(Display, UnchangedServiceViewKeepsTheOperatorsPlace)
 
 TEST_F(Display, OperatorEditsAreReplacedOnTheNextPass)
 {
-    ShowServiceView(state, form.Controls());
+    ShowService();
     form.Controls().TelegramView->insertPlainText("typed");
-    ShowServiceView(state, form.Controls());
+    ShowService();
     EXPECT_FALSE(form.Controls().TelegramView->toPlainText().contains("typed"));
 }
 
-// The same passes shown at once in one window and once a frame in another:
-// until its frame a paced box keeps what it showed, and after it every box
-// holds what showing each pass at once left.
+// The same passes shown in one window with a frame after every pass, and in
+// another once a frame: until its frame a box of the second keeps what it
+// showed, and after it every box holds what the first shows.
 class PacedDisplay : public ::testing::Test {
 protected:
     PacedDisplay() : atOnce(state, serial, boxes), paced(pacedState, serial, boxes)
@@ -147,10 +161,11 @@ protected:
             state.Telegrams[r] = waiting[r];
         state.TelegramIndex = static_cast<std::int32_t>(waiting.size());
         pacedState = state;
-        ShowTelegrams(state, atOnce.Controls());
+        ShowTelegrams(state, atOnce.Controls(), everyPass);
         ShowTelegrams(pacedState, paced.Controls(), frames);
-        ShowServiceView(state, atOnce.Controls());
+        ShowServiceView(state, atOnce.Controls(), everyPass);
         ShowServiceView(pacedState, paced.Controls(), frames);
+        everyPass.Flush();
     }
 
     static QStringList Texts(const FormControls& form)
@@ -176,12 +191,15 @@ protected:
     testing::RecordingBoxes boxes;
     Form1 atOnce;
     Form1 paced;
+    FramePacer everyPass{atOnce};
     FramePacer frames{paced};
 };
 
 TEST_F(PacedDisplay, AfterABurstTheBoxesHoldWhatShowingEachPassLeaves)
 {
-    ShowServiceView(pacedState, paced.Controls());
+    FramePacer first(paced);
+    ShowServiceView(pacedState, paced.Controls(), first);
+    first.Flush();
     const QStringList before = Texts(paced.Controls());
     Pass({Waiting(16, 1), Waiting(31, 2)});
     Pass({Waiting(15, 3)});

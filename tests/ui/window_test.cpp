@@ -14,7 +14,10 @@
 namespace ostrel {
 namespace {
 
-// Design values in twips, 15 to a pixel.
+// Design values in twips, 15 to a pixel. The places, captions and fonts in
+// these tests are their own copy of the design, the oracle the window is
+// held to; the design itself is the tables of src/ui/form_layout.cpp, and a
+// change there is made here too, on purpose.
 QRect Twips(int left, int top, int width, int height) { return {left / 15, top / 15, width / 15, height / 15}; }
 
 class Window : public ::testing::Test {

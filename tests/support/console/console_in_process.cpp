@@ -19,6 +19,7 @@ namespace ostrel::testing {
         state, serial, boxes, [](int) {}, QString::fromStdString(folder.Path().string()));
     if (!form)
         return ::testing::AssertionFailure() << "StartUp failed: " << boxes.Errors.join("; ").toStdString();
+    frames.emplace(*form);
     if (!serial.PortOpen())
         return ::testing::AssertionFailure() << "port not open: " << boxes.Warnings.join("; ").toStdString();
     return ::testing::AssertionSuccess();
@@ -35,7 +36,7 @@ namespace ostrel::testing {
 
 bool ConsoleInProcess::RunUntil(const std::function<bool()>& done, std::chrono::milliseconds within)
 {
-    return RunPassesUntil(state, serial, *form, done, within, [this] { Idle(); });
+    return RunPassesUntil(state, serial, *form, *frames, done, within, [this] { Idle(); });
 }
 
 void ConsoleInProcess::RunFor(std::chrono::milliseconds time)

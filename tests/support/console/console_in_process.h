@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QStringList>
@@ -10,6 +11,7 @@
 
 #include "declarations.h"
 #include "form1.h"
+#include "frame_pacer.h"
 #include "qt_serial_component.h"
 #include "recording_boxes.h"
 #include "temp_folder.h"
@@ -45,6 +47,8 @@ protected:
     QtSerialComponent serial;
     RecordingBoxes boxes;
     std::unique_ptr<Form1> form;
+    // The window's frames, written after every pass.
+    std::optional<FramePacer> frames;
 };
 
 }  // namespace ostrel::testing

@@ -4,12 +4,14 @@
 
 namespace ostrel::testing {
 
-bool RunPassesUntil(Declarations& state, SerialComponent& serial, Form1& form, const std::function<bool()>& done,
-                    std::chrono::milliseconds within, const std::function<void()>& between)
+bool RunPassesUntil(Declarations& state, SerialComponent& serial, Form1& form, FramePacer& frames,
+                    const std::function<bool()>& done, std::chrono::milliseconds within,
+                    const std::function<void()>& between)
 {
     const auto deadline = std::chrono::steady_clock::now() + within;
     while (std::chrono::steady_clock::now() < deadline) {
-        RunPass(state, serial, form);
+        RunPass(state, serial, form, frames);
+        frames.Flush();
         PumpPendingEvents();
         if (done())
             return true;
