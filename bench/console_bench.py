@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Whole-console measurements: Ostrel and gtkterm side by side, under Xvfb,
-against ostrel-node over a real pseudo-terminal, in one run.
+"""Whole-console measurements: Ostrel, gtkterm and CuteCom side by side,
+under Xvfb, against ostrel-node over a real pseudo-terminal, in one run.
 
-    python3 bench/console_bench.py BUILD [--quick] [--long MINUTES]
+    python3 bench/console_bench.py BUILD [--quick] [--cpu-only] [--long MINUTES]
 
 Figures go to standard output as a Markdown table, with one line per
 measurement on standard error while it runs. CPU is % of one core, taken
-from /proc/PID/stat over the sampling window; memory is VmRSS.
+from /proc/PID/stat over the sampling window, for the program and for the
+X server it draws through; memory is VmRSS. The node's bytes reach the
+program in chunks, as a USB serial adapter hands them over at the end of
+each period of its latency timer (--chunk-ms).
 """
 
 import argparse
@@ -30,7 +33,10 @@ WINDOW_TITLE = "Quorin Ostrel I"
 # the design, the oracle its click is aimed by; the design itself is the
 # tables of src/ui/form_layout.cpp (4320, 240, 1095 x 375 twips, 15 to a pixel).
 SERVICE_BUTTON = (324, 28)
+CUTECOM_OPEN_BUTTON = (50, 43)  # centre of "Open" in CuteCom 0.51, in window pixels
 CLOCK_TICK = os.sysconf("SC_CLK_TCK")
+CHUNK_SECONDS = 0.001  # set from --chunk-ms
+X_SERVERS = {}  # display -> the Xvfb process drawing it
 
 
 def log(*words):
@@ -69,20 +75,72 @@ def xvfb():
         if os.path.exists(f"/tmp/.X11-unix/X{number}"):
             break
         time.sleep(0.05)
+    X_SERVERS[f":{number}"] = server.pid
     try:
         yield f":{number}"
     finally:
+        del X_SERVERS[f":{number}"]
         server.terminate()
         server.wait()
 
 
+RELAY = """
+import os, select, sys, termios, time, tty
+node = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+tty.setraw(node)
+master = int(sys.argv[2])
+period = float(sys.argv[3])
+due = time.monotonic()
+while True:
+    chunk = bytearray()
+    while True:
+        try:
+            part = os.read(node, 65536)
+        except BlockingIOError:
+            break
+        if not part:
+            break
+        chunk += part
+    if chunk:
+        os.write(master, chunk)
+    readable, _, _ = select.select([master], [], [], 0)
+    if readable:
+        os.write(node, os.read(master, 65536))
+    due = max(due + period, time.monotonic())
+    time.sleep(max(0.0, due - time.monotonic()))
+"""
+
+
+class Relay:
+    """Hands what arrives on one pty to another once per latency-timer
+    period, as a USB serial adapter does: the program reads chunks of 1 to
+    16 ms of the stream, not single telegrams. A program that falls behind
+    blocks the relay's write and so holds the node back, as before."""
+
+    def __init__(self, node_link, link):
+        master, slave = pty.openpty()
+        tty.setraw(slave)
+        os.symlink(os.ttyname(slave), link)
+        self.process = subprocess.Popen([sys.executable, "-c", RELAY, node_link, str(master), str(CHUNK_SECONDS)],
+                                        pass_fds=[master])
+        os.close(master)
+        self.slave = slave
+
+    def stop(self):
+        self.process.kill()
+        self.process.wait()
+        os.close(self.slave)
+
+
 class Node:
-    """ostrel-node on a pty; the link COM1 in the folder leads to it."""
+    """ostrel-node on a pty, behind a Relay; the link COM1 in the folder
+    leads to the relay's pty."""
 
     def __init__(self, build, folder, rate=None, count=None):
         self.log_path = os.path.join(folder, f"node-{time.monotonic_ns()}.log")
         self.link = os.path.join(folder, "COM1")
-        args = [os.path.join(build, "ostrel-node"), "--link", self.link, "--address", "4", "--quiet"]
+        node_link = os.path.join(folder, "NODE")
+        args = [os.path.join(build, "ostrel-node"), "--link", node_link, "--address", "4", "--quiet"]
         if rate:
             args += ["--flood", str(rate), "--flood-cmd", "16-31"]
         if count:
@@ -91,11 +149,13 @@ class Node:
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: "ostrel-node: node" in read(self.log_path), 10, "node start")
+        self.relay = Relay(node_link, self.link)
 
     def stop(self):
         """Ends the node; the number of telegrams it wrote."""
         self.process.send_signal(signal.SIGTERM)
         self.process.wait(10)
+        self.relay.stop()
         self.log.close()
         match = re.search(r"out (\d+)", read(self.log_path))
         return int(match.group(1)) if match else 0
@@ -164,6 +224,39 @@ term_scrollback\t= 10000
 """
 
 
+CUTECOM_CONFIGURATION = """[sessions]
+1\\BaudRate=115200
+1\\DataBits=8
+1\\Device={port}
+1\\FlowControl=0
+1\\OpenMode=3
+1\\Parity=0
+1\\StopBits=1
+1\\autoReconnect=false
+1\\name=Default
+1\\showCtrlCharacters=false
+1\\showTimestamp=false
+size=1
+"""
+
+
+def write_cutecom_configuration(home, port):
+    """CuteCom 0.51 takes its device from the session in this file and opens
+    it on a click on "Open"."""
+    os.makedirs(os.path.join(home, ".config", "CuteCom"), exist_ok=True)
+    with open(os.path.join(home, ".config", "CuteCom", "CuteCom5.conf"), "w") as f:
+        f.write(CUTECOM_CONFIGURATION.format(port=port))
+
+
+def holds_open(pid, device):
+    folder = f"/proc/{pid}/fd"
+    for fd in os.listdir(folder):
+        with contextlib.suppress(OSError):
+            if os.readlink(os.path.join(folder, fd)) == device:
+                return True
+    return False
+
+
 def write_gtkterm_configuration(home, port):
     """gtkterm 1.2 takes its port from here (its --port is not enough) and
     asks in a dialog before it writes a file of its own."""
@@ -184,6 +277,10 @@ class Program:
             args = [os.path.join(build, "ostrel")]
         elif kind == "probe":
             args = [os.path.join(build, "ostrel-probe"), str(rate)]
+        elif kind == "cutecom":
+            env["HOME"] = folder
+            write_cutecom_configuration(folder, os.path.realpath(node_link))
+            args = ["cutecom"]
         else:
             env["LD_PRELOAD"] = os.path.join(build, "bench", "libostrel_tiocm_pty.so")
             env["HOME"] = folder
@@ -201,9 +298,15 @@ class Program:
             return self.window is not None
         wait_for(shown, 30, f"{kind} window")
         self.start_seconds = time.monotonic() - start
+        if kind == "cutecom":
+            self.click(CUTECOM_OPEN_BUTTON)
+            wait_for(lambda: holds_open(self.pid, os.path.realpath(node_link)), 10, "CuteCom opening the port")
 
     def open_panel(self):
-        x, y = SERVICE_BUTTON
+        self.click(SERVICE_BUTTON)
+
+    def click(self, where):
+        x, y = where
         subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y), "click", "1"],
                        env={**os.environ, "DISPLAY": self.display}, check=True)
 
@@ -241,13 +344,20 @@ def session(kind, build, display, rate=None, panel=False, source=Node, count=Non
 
 
 def measure_cpu(build, display, kind, rate, panel, warm, sample):
+    """The program's CPU and its X server's over the same window: the X
+    server draws for this program alone while it runs."""
     with session(kind, build, display, rate, panel) as s:
         time.sleep(warm)
-        cpu = cpu_percent(s["program"].pid, sample)
-        rss = rss_mb(s["program"].pid)
+        pid, server = s["program"].pid, X_SERVERS[display]
+        c0, x0, t0 = cpu_seconds(pid), cpu_seconds(server), time.monotonic()
+        time.sleep(sample)
+        took = time.monotonic() - t0
+        cpu = 100 * (cpu_seconds(pid) - c0) / took
+        x = 100 * (cpu_seconds(server) - x0) / took
+        rss = rss_mb(pid)
         start = s["program"].start_seconds
-    log(f"cpu {kind} rate={rate} panel={panel}: {cpu:.1f} % rss {rss:.0f} MB start {start:.2f} s")
-    return cpu, rss, start
+    log(f"cpu {kind} rate={rate} panel={panel}: {cpu:.1f} % + X {x:.1f} % rss {rss:.0f} MB start {start:.2f} s")
+    return cpu, rss, start, x
 
 
 def probe(build, display, rate, panel, seconds):
@@ -347,6 +457,7 @@ def cpu_table(build, display, warm, sample):
     for rate in [None, 1000, 10000, 30000]:
         row = [("idle, port open" if rate is None else f"{rate:,}")]
         row.append(measure_cpu(build, display, "gtkterm", rate, False, warm, sample))
+        row.append(measure_cpu(build, display, "cutecom", rate, False, warm, sample))
         row.append(measure_cpu(build, display, "ostrel", rate, False, warm, sample))
         row.append(measure_cpu(build, display, "ostrel", rate, True, warm, sample))
         rows.append(row)
@@ -359,14 +470,20 @@ def main():
     parser.add_argument("--quick", action="store_true", help="short samples, for trying the script out")
     parser.add_argument("--long", type=float, default=0, help="minutes of each memory run (0: none)")
     parser.add_argument("--only-long", action="store_true", help="only the memory runs")
+    parser.add_argument("--cpu-only", action="store_true", help="only the CPU table")
+    parser.add_argument("--rounds", type=int, default=1, help="CPU tables, one after the other")
+    parser.add_argument("--chunk-ms", type=float, default=1,
+                        help="the adapter's latency timer: how often the stream arrives, 1 to 16 ms")
     parser.add_argument("--profile", action="store_true", help="only perf profiles at 10,000/s")
     parser.add_argument("--highest", type=int, nargs=2, default=[400000, 400000], metavar=("CLOSED", "OPEN"),
                         help="the highest loss-free rates, panel closed and open, for the memory runs")
     a = parser.parse_args()
     build = os.path.realpath(a.build)
     warm, sample, sustain = (1, 3, 5) if a.quick else (3, 10, 30)
+    global CHUNK_SECONDS
+    CHUNK_SECONDS = a.chunk_ms / 1000
 
-    print(f"Machine: {os.cpu_count()} cores, {cpu_model()}")
+    print(f"Machine: {os.cpu_count()} cores, {cpu_model()}; the stream in chunks every {a.chunk_ms:g} ms")
     with xvfb() as display:
         if a.profile:
             for panel in (False, True):
@@ -374,8 +491,10 @@ def main():
                 print("```\n" + profile(build, display, 10000, panel, 15) + "```")
             return
         if not a.only_long:
-            report_cpu(cpu_table(build, display, warm, sample))
-            report_rates(build, display, sustain)
+            for _ in range(a.rounds):
+                report_cpu(cpu_table(build, display, warm, sample))
+            if not a.cpu_only:
+                report_rates(build, display, sustain)
         if a.long:
             report_long(build, a.long, a.highest)
 
@@ -388,13 +507,20 @@ def cpu_model():
 
 
 def report_cpu(rows):
-    print("\n| rate (telegrams/s) | gtkterm | Ostrel, panel closed | Ostrel, panel open |")
-    print("|---|---|---|---|")
+    """Each program's CPU, then its X server's, in columns of their own."""
+    programs = ("gtkterm", "CuteCom", "Ostrel, panel closed", "Ostrel, panel open")
+    print("\n| rate (telegrams/s) | " + " | ".join(f"{p} | X for {p}" for p in programs) + " |")
+    print("|---|" + "---|---|" * len(programs))
     for label, *cells in rows:
-        print(f"| {label} | " + " | ".join(f"{c[0]:.1f} %" for c in cells) + " |")
-    print("\n| start-up to window shown | " + " | ".join(
-        f"{statistics.median(r[i][2] for r in rows):.2f} s" for i in (1, 2, 3)) + " |")
-    print("| resident memory at start (idle) | " + " | ".join(f"{rows[0][i][1]:.0f} MB" for i in (1, 2, 3)) + " |")
+        print(f"| {label} | " + " | ".join(f"{c[0]:.1f} % | {c[3]:.1f} %" for c in cells) + " |")
+    columns = range(1, len(programs) + 1)
+    print("\n| | " + " | ".join(programs) + " |")
+    print("|---|" + "---|" * len(programs))
+    print("| start-up to window shown | " + " | ".join(
+        f"{statistics.median(r[i][2] for r in rows):.2f} s" for i in columns) + " |")
+    print("| resident memory at start (idle) | " + " | ".join(f"{rows[0][i][1]:.0f} MB" for i in columns) + " |")
+    print("| resident memory at the end of the highest rate | " + " | ".join(
+        f"{rows[-1][i][1]:.0f} MB" for i in columns) + " |")
 
 
 def report_rates(build, display, sustain):
