@@ -11,11 +11,14 @@ namespace ostrel {
 
 namespace {
 
+constexpr double ReceivedFramesPerSecond = 30;
+
 // Screens that do not say their rate are taken to show 60 frames a second.
 std::chrono::nanoseconds FrameOf(const QWidget& window)
 {
     const QScreen* screen = window.screen();
-    const double hz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+    const double screenHz = screen && screen->refreshRate() >= 1 ? screen->refreshRate() : 60.0;
+    const double hz = std::min(screenHz, ReceivedFramesPerSecond);
     return std::chrono::nanoseconds(static_cast<long long>(1e9 / hz));
 }
 
@@ -49,36 +52,60 @@ void FramePacer::Later(const void* key, std::string signature, std::function<voi
         writes_.emplace_back(key, std::move(write));
 }
 
-std::chrono::nanoseconds FramePacer::SinceFlush() const
+std::chrono::nanoseconds FramePacer::Since(const QElapsedTimer& flush, std::chrono::nanoseconds frame)
 {
-    return sinceFlush_.isValid() ? std::chrono::nanoseconds(sinceFlush_.nsecsElapsed()) : frame_;
+    return flush.isValid() ? std::chrono::nanoseconds(flush.nsecsElapsed()) : frame;
+}
+
+bool FramePacer::Due(const QElapsedTimer& flush, std::chrono::nanoseconds frame, bool moreComing) const
+{
+    return Since(flush, frame) >= (moreComing ? 2 * frame : frame);
 }
 
 std::chrono::nanoseconds FramePacer::UntilFrame() const
 {
-    return std::max(std::chrono::nanoseconds::zero(), frame_ - SinceFlush());
+    auto until = frame_ - Since(sinceFlush_, frame_);
+    const auto service = ServiceFrame - Since(sinceWrites_, ServiceFrame);
+    if (texts_.empty() && !writes_.empty())
+        until = service;
+    else if (!writes_.empty())
+        until = std::min(until, service);
+    return std::max(std::chrono::nanoseconds::zero(), until);
 }
 
 void FramePacer::FlushIfDue(bool moreComing)
 {
-    if (Pending() && SinceFlush() >= (moreComing ? 2 * frame_ : frame_))
-        Flush();
+    if (!texts_.empty() && Due(sinceFlush_, frame_, moreComing))
+        FlushTexts();
+    if (!writes_.empty() && Due(sinceWrites_, ServiceFrame, moreComing))
+        FlushWrites();
 }
 
 void FramePacer::Flush()
 {
+    FlushTexts();
+    FlushWrites();
+}
+
+void FramePacer::FlushTexts()
+{
     sinceFlush_.start();
     frame_ = FrameOf(window_);
     auto texts = std::exchange(texts_, {});
-    auto writes = std::exchange(writes_, {});
     for (auto& [box, text] : texts)
         ostrel::SetText(*box, text);
+    // The vector keeps its room for the next frame.
+    texts.clear();
+    texts_ = std::move(texts);
+}
+
+void FramePacer::FlushWrites()
+{
+    sinceWrites_.start();
+    auto writes = std::exchange(writes_, {});
     for (auto& [key, write] : writes)
         write();
-    // The vectors keep their room for the next frame.
-    texts.clear();
     writes.clear();
-    texts_ = std::move(texts);
     writes_ = std::move(writes);
 }
 

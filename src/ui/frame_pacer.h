@@ -12,21 +12,26 @@
 
 namespace ostrel {
 
-// Texts for the boxes of one window, written at most once per frame of
-// the screen it is on. No screen shows more than its refresh rate, so
-// between two frames only the last text given to each box needs laying
+// Texts for the boxes of one window, written at most once per frame.
+// Between two frames only the last text given to each box needs laying
 // out and drawing, and a box whose text did not change costs nothing.
 // Until its frame is written a box keeps the text it shows: the screen, an
 // accessibility client and a test read the same text. The first text
 // after a frame's time without one may be written at once, so a lone
 // telegram is not held back.
+//
+// The received values are written 30 times a second, or at the screen's
+// rate where that is lower: a value that changes faster cannot be read,
+// and every frame costs drawing. The service view's writes (Later) come 10
+// times a second: its tables are read line by line, not watched move, and
+// laying them out is the dearest drawing the window does.
 class FramePacer {
 public:
     explicit FramePacer(const QWidget& window);
 
     // The box shows this text from the next frame on.
     void SetText(QLineEdit& box, QString text);
-    // Runs write at the next frame; a later write with the same key
+    // Runs write at the next frame of the service view; a later write with the same key
     // replaces it, so only the last one given before the frame runs. The
     // signature stands for what write shows: a write with the signature of
     // the one given last for that key would show nothing new and is dropped.
@@ -43,11 +48,17 @@ public:
     void Flush();
 
 private:
-    std::chrono::nanoseconds SinceFlush() const;
+    static constexpr std::chrono::nanoseconds ServiceFrame{100'000'000};
+
+    static std::chrono::nanoseconds Since(const QElapsedTimer& flush, std::chrono::nanoseconds frame);
+    bool Due(const QElapsedTimer& flush, std::chrono::nanoseconds frame, bool moreComing) const;
+    void FlushTexts();
+    void FlushWrites();
 
     const QWidget& window_;
     std::chrono::nanoseconds frame_;
     QElapsedTimer sinceFlush_;
+    QElapsedTimer sinceWrites_;
     std::vector<std::pair<QLineEdit*, QString>> texts_;
     std::vector<std::pair<const void*, std::function<void()>>> writes_;
     std::vector<std::pair<const void*, std::string>> signatures_;
