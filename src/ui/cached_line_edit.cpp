@@ -232,27 +232,48 @@ qsizetype CachedLineEdit::LookBytesKept() { return Looks().totalCost(); }
 
 qsizetype CachedLineEdit::LooksTaken() { return looksTaken; }
 
+bool CachedLineEdit::PaintsItself() const { return hasFocus() || hasSelectedText(); }
+
 void CachedLineEdit::paintEvent(QPaintEvent* event)
 {
-    if (takingLook_ || !Cacheable(*this) || !PaintKeptLook(*event))
+    if (takingLook_ || drawingForView_ || PaintsItself()) {
         QLineEdit::paintEvent(event);
+        return;
+    }
+    if (drawnByView_)
+        return;
+    QPainter painter(this);
+    if (!Cacheable(*this) || !PaintKeptLook(painter, event->region())) {
+        painter.end();
+        QLineEdit::paintEvent(event);
+    }
+}
+
+void CachedLineEdit::PaintInView(QPainter& painter, const QRegion& region)
+{
+    if (PaintsItself() || (Cacheable(*this) && PaintKeptLook(painter, region)))
+        return;
+    drawingForView_ = true;
+    render(&painter, QPoint(), region, {});
+    drawingForView_ = false;
 }
 
 // Copies the look kept for the box as it is now, when every pixel of it
 // that blends with what lies behind lies over what it was taken over.
 // Without one, keeps what lies behind the box for a look to be taken.
-bool CachedLineEdit::PaintKeptLook(const QPaintEvent& event)
+bool CachedLineEdit::PaintKeptLook(QPainter& painter, const QRegion& region)
 {
-    QPainter painter(this);
     const std::optional<Target> target = TargetOf(painter, *this);
     if (!target)
         return false;
-    if (const Look* look = KeptLook(*this, *target, painter.deviceTransform().inverted(), event.region())) {
+    if (const Look* look = KeptLook(*this, *target, painter.deviceTransform().inverted(), region)) {
+        painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(rect(), look->Image);
+        painter.restore();
         return true;
     }
-    if (event.region().contains(rect()) && behind_.isNull()) {
+    if (region.contains(rect()) && behind_.isNull()) {
         behind_ = target->Image->copy(target->Place);
         // Taken outside this paint, so that the screen's painting is not
         // disturbed; until then the box is painted as before.

@@ -15,11 +15,23 @@ namespace ostrel {
 // look is copied only where it lies over what it was taken over. What the
 // screen shows is then pixel for pixel what QLineEdit would have painted.
 // While the box has the focus or a selection it is painted as a QLineEdit.
+//
+// Boxes of a ReceivedView are drawn by the view, all changed ones in one
+// paint, and paint nothing themselves unless they have the focus or a
+// selection: then the box is the real line edit in its place.
 class CachedLineEdit : public QLineEdit {
     Q_OBJECT
 
 public:
     using QLineEdit::QLineEdit;
+
+    // Leaves the box's drawing to the view it lies over.
+    void DrawnByView() { drawnByView_ = true; }
+    // Whether the box paints itself now: it has the focus or a selection.
+    bool PaintsItself() const;
+    // Draws the box onto a painter that stands at its top left and paints
+    // on the window, for its part in region (box coordinates).
+    void PaintInView(QPainter& painter, const QRegion& region);
 
     // How many looks all boxes of this kind keep between them, and in how
     // many bytes; boxes given ever new texts keep no more than the bound.
@@ -33,10 +45,12 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    bool PaintKeptLook(const QPaintEvent& event);
+    bool PaintKeptLook(QPainter& painter, const QRegion& region);
     void TakeLook();
 
     bool takingLook_ = false;
+    bool drawnByView_ = false;
+    bool drawingForView_ = false;
     // What lay behind the box when it was last painted whole without a
     // look, for the look to be taken over.
     QImage behind_;

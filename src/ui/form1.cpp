@@ -12,6 +12,7 @@
 #include "conversions.h"
 #include "form_layout.h"
 #include "port_setup.h"
+#include "received_view.h"
 #include "text_boxes.h"
 
 namespace ostrel {
@@ -23,6 +24,8 @@ QColor InactiveBorderColour() { return QGuiApplication::palette().color(QPalette
 void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
     box.setObjectName(QString::fromStdString(design.Name));
+    // A screen reader names each box as the program does.
+    box.setAccessibleName(box.objectName());
     box.setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     box.setFont(ResolveFont(design.Font));
     if (design.ReceivedValue) {
@@ -96,6 +99,10 @@ void Form1::BuildControls()
     for (const LabelDesign& design : Labels())
         AddLabel(*this, design);
     controls_ = FindControls(*this);
+    std::vector<CachedLineEdit*> received;
+    for (auto* box : findChildren<CachedLineEdit*>(Qt::FindDirectChildrenOnly))
+        received.push_back(box);
+    new ReceivedView(*this, std::move(received));
 }
 
 void Form1::ConnectHandlers()

@@ -1,0 +1,36 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <vector>
+
+#include <QWidget>
+
+#include "cached_line_edit.h"
+
+namespace ostrel {
+
+// Draws the received values, all that changed since the last frame in one
+// paint, under the boxes that hold them. Each box stays a read-only line
+// edit in its design place, with its name, text, focus, selection, copy and
+// its place in the accessibility tree; it paints nothing itself until it
+// has the focus or a selection, and then paints as a QLineEdit. Drawing
+// seventy boxes one widget at a time cost Qt's painting machinery per box
+// on every frame: its walk over the siblings, a painter, the style's frame.
+class ReceivedView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Lies under the boxes, which stand in the window's stacking order.
+    ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes);
+
+    const std::vector<CachedLineEdit*>& Boxes() const { return boxes_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    std::vector<CachedLineEdit*> boxes_;
+};
+
+}  // namespace ostrel
