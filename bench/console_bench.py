@@ -98,6 +98,8 @@ while True:
             part = os.read(node, 65536)
         except BlockingIOError:
             break
+        except OSError:  # the node has ended
+            sys.exit(0)
         if not part:
             break
         chunk += part
