@@ -27,7 +27,7 @@ fuzz=(clang-14 libclang-rt-14-dev)
 # xauth: xvfb-run, which the console suggests when it finds no display;
 # locales: the number formats below.
 test=(xvfb xauth xdotool imagemagick locales)
-bench=(gtkterm linux-perf python3)
+bench=(gtkterm cutecom linux-perf python3)
 # "+1" is tested under each of these number formats as well.
 locales=(de_DE sv_SE fa_IR)
 
