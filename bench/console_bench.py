@@ -476,7 +476,8 @@ def main():
     parser.add_argument("--rounds", type=int, default=1, help="CPU tables, one after the other")
     parser.add_argument("--chunk-ms", type=float, default=1,
                         help="the adapter's latency timer: how often the stream arrives, 1 to 16 ms")
-    parser.add_argument("--profile", action="store_true", help="only perf profiles at 10,000/s")
+    parser.add_argument("--profile", action="store_true", help="only perf profiles, at --profile-rate")
+    parser.add_argument("--profile-rate", type=int, default=10000, help="telegrams a second while profiling")
     parser.add_argument("--highest", type=int, nargs=2, default=[400000, 400000], metavar=("CLOSED", "OPEN"),
                         help="the highest loss-free rates, panel closed and open, for the memory runs")
     a = parser.parse_args()
@@ -489,8 +490,8 @@ def main():
     with xvfb() as display:
         if a.profile:
             for panel in (False, True):
-                print(f"\nProfile at 10,000 telegrams/s, panel {'open' if panel else 'closed'}, 15 s:\n")
-                print("```\n" + profile(build, display, 10000, panel, 15) + "```")
+                print(f"\nProfile at {a.profile_rate:,} telegrams/s, panel {'open' if panel else 'closed'}, 15 s:\n")
+                print("```\n" + profile(build, display, a.profile_rate, panel, 15) + "```")
             return
         if not a.only_long:
             for _ in range(a.rounds):

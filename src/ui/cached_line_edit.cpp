@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QStyle>
+#include <QStyleOptionFrame>
 
 namespace ostrel {
 
@@ -234,13 +235,54 @@ qsizetype CachedLineEdit::LooksTaken() { return looksTaken; }
 
 bool CachedLineEdit::PaintsItself() const { return hasFocus() || hasSelectedText(); }
 
+void CachedLineEdit::DrawnByView(QWidget& view)
+{
+    view_ = &view;
+    connect(this, &QLineEdit::textChanged, &view, [this] {
+        if (!PaintsItself())
+            view_->update(ChangedPart().translated(pos() - view_->pos()));
+    });
+    connect(this, &QLineEdit::selectionChanged, this, &CachedLineEdit::FollowPaintsItself);
+    FollowPaintsItself();
+}
+
+QRect CachedLineEdit::ChangedPart() const
+{
+    QStyleOptionFrame option;
+    initStyleOption(&option);
+    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+}
+
+void CachedLineEdit::FollowPaintsItself()
+{
+    if (!view_ || updatesEnabled() == PaintsItself())
+        return;
+    setUpdatesEnabled(PaintsItself());
+    if (PaintsItself())
+        update();
+    else
+        view_->update(geometry().translated(-view_->pos()));
+}
+
+void CachedLineEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    FollowPaintsItself();
+}
+
+void CachedLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    FollowPaintsItself();
+}
+
 void CachedLineEdit::paintEvent(QPaintEvent* event)
 {
     if (takingLook_ || drawingForView_ || PaintsItself()) {
         QLineEdit::paintEvent(event);
         return;
     }
-    if (drawnByView_)
+    if (view_)
         return;
     QPainter painter(this);
     if (!Cacheable(*this) || !PaintKeptLook(painter, event->region())) {
@@ -254,7 +296,8 @@ void CachedLineEdit::PaintInView(QPainter& painter, const QRegion& region)
     if (PaintsItself() || (Cacheable(*this) && PaintKeptLook(painter, region)))
         return;
     drawingForView_ = true;
-    render(&painter, QPoint(), region, {});
+    // render puts the region's bounding rectangle at the offset given.
+    render(&painter, region.boundingRect().topLeft(), region, {});
     drawingForView_ = false;
 }
 

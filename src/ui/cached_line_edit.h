@@ -25,10 +25,14 @@ class CachedLineEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
-    // Leaves the box's drawing to the view it lies over.
-    void DrawnByView() { drawnByView_ = true; }
+    // Leaves the box's drawing to the view it lies over, which repaints
+    // what a new text changes of it, told so by ChangedPart.
+    void DrawnByView(QWidget& view);
     // Whether the box paints itself now: it has the focus or a selection.
     bool PaintsItself() const;
+    // Where a new text changes the box's look, in box coordinates: inside
+    // its frame, where QLineEdit draws the text.
+    QRect ChangedPart() const;
     // Draws the box onto a painter that stands at its top left and paints
     // on the window, for its part in region (box coordinates).
     void PaintInView(QPainter& painter, const QRegion& region);
@@ -43,13 +47,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     bool PaintKeptLook(QPainter& painter, const QRegion& region);
     void TakeLook();
+    // While the view draws the box, the box's own repaints would repaint
+    // its whole place and whatever overlaps it; the view repaints less.
+    void FollowPaintsItself();
 
     bool takingLook_ = false;
-    bool drawnByView_ = false;
+    QWidget* view_ = nullptr;
     bool drawingForView_ = false;
     // What lay behind the box when it was last painted whole without a
     // look, for the look to be taken over.

@@ -30,7 +30,7 @@ ReceivedView::ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes)
     // box above, which then takes its place as a line edit.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     for (CachedLineEdit* box : boxes_)
-        box->DrawnByView();
+        box->DrawnByView(*this);
     lower();
 }
 
