@@ -6,6 +6,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -62,6 +65,37 @@ bool InGroup(gid_t group)
     return std::find(groups.begin(), groups.end(), group) != groups.end();
 }
 
+// Looks an entry up with a reentrant call of the C library, growing the
+// buffer while it is too small; getpwuid and getgrgid would hand back one
+// static entry that the next look-up overwrites.
+template <typename Entry, typename Id, typename Lookup, typename Name>
+std::optional<std::string> EntryName(Id id, Lookup lookup, Name name)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        Entry entry{};
+        Entry* found = nullptr;
+        const int error = lookup(id, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (std::size_t{1} << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (error != 0 || !found)
+            return std::nullopt;
+        return std::string(name(*found));
+    }
+}
+
+std::optional<std::string> UserName(uid_t user)
+{
+    return EntryName<passwd>(user, ::getpwuid_r, [](const passwd& p) { return p.pw_name; });
+}
+
+std::optional<std::string> GroupName(gid_t group)
+{
+    return EntryName<struct group>(group, ::getgrgid_r, [](const struct group& g) { return g.gr_name; });
+}
+
 // Serial adapters on Debian belong to the group dialout; elsewhere the
 // owner, group and mode say who may open the device.
 std::string PermissionHint(const std::string& device)
@@ -69,13 +103,10 @@ std::string PermissionHint(const std::string& device)
     struct stat info { };
     if (::stat(device.c_str(), &info) != 0)
         return {};
-    const group* owningGroup = ::getgrgid(info.st_gid);
-    const passwd* owner = ::getpwuid(info.st_uid);
-    const passwd* self = ::getpwuid(::geteuid());
-    const std::string groupName = owningGroup ? owningGroup->gr_name : std::to_string(info.st_gid);
-    const std::string ownerName = owner ? owner->pw_name : std::to_string(info.st_uid);
+    const std::string groupName = GroupName(info.st_gid).value_or(std::to_string(info.st_gid));
+    const std::string ownerName = UserName(info.st_uid).value_or(std::to_string(info.st_uid));
     if (groupName == "dialout" && !InGroup(info.st_gid)) {
-        const std::string user = self ? self->pw_name : "$USER";
+        const std::string user = UserName(::geteuid()).value_or("$USER");
         return "your user is not in the group dialout: sudo adduser " + user + " dialout, then log in again";
     }
     char mode[8];
@@ -103,18 +134,59 @@ std::string ProgramName(const fs::path& process)
     return name;
 }
 
+std::string ProcessText(const std::string& pid)
+{
+    const std::string name = ProgramName(fs::path("/proc") / pid);
+    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+}
+
+// One line of /proc/locks names a lock's holder and the file it locks by
+// device and inode: "1: FLOCK  ADVISORY  WRITE 4711 00:1a:10 0 EOF". A
+// process waiting for the lock is listed as "1: -> FLOCK ...".
+std::string LockerOf(const std::string& line, const struct stat& file)
+{
+    std::istringstream fields(line);
+    std::string number, kind, mode, access, pid, where;
+    fields >> number >> kind;
+    if (kind == "->")
+        return {};
+    fields >> mode >> access >> pid >> where;
+    unsigned deviceMajor = 0, deviceMinor = 0;
+    unsigned long inode = 0;
+    if (std::sscanf(where.c_str(), "%x:%x:%lu", &deviceMajor, &deviceMinor, &inode) != 3)
+        return {};
+    const bool same = deviceMajor == major(file.st_dev) && deviceMinor == minor(file.st_dev) && inode == file.st_ino;
+    // Locks of another pid namespace, or of no one process, carry no usable pid.
+    return same && pid.find_first_not_of("0123456789") == std::string::npos && pid != "0" ? pid : std::string{};
+}
+
+// The process holding a lock on the device: the program that has it in use,
+// where others may merely have it open.
+std::string LockHolder(const std::string& device)
+{
+    struct stat file { };
+    if (::stat(device.c_str(), &file) != 0)
+        return {};
+    const std::string self = std::to_string(::getpid());
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::string pid = LockerOf(line, file);
+        if (!pid.empty() && pid != self)
+            return pid;
+    }
+    return {};
+}
+
 // The first other process with the device open, found through /proc; only
 // this user's processes can be seen unless it is root.
-std::string Holder(const std::string& device)
+std::string OpenedBy(const std::string& device)
 {
     const std::string self = std::to_string(::getpid());
     std::error_code error;
     for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
-        const std::string pid = process.path().filename().string();
-        if (pid == self || pid.find_first_not_of("0123456789") != std::string::npos || !HasOpen(process, device))
-            continue;
-        const std::string name = ProgramName(process.path());
-        return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+        std::string pid = process.path().filename().string();
+        if (pid != self && pid.find_first_not_of("0123456789") == std::string::npos && HasOpen(process, device))
+            return pid;
     }
     return {};
 }
@@ -181,8 +253,13 @@ std::string RefusalText(int errorNumber, const std::string& device)
 
 std::string HeldText(const std::string& device)
 {
-    const std::string holder = Holder(device);
-    return holder.empty() ? "held by another program" : "held by " + holder;
+    const std::string locker = LockHolder(device);
+    if (!locker.empty())
+        return "held by " + ProcessText(locker);
+    const std::string opener = OpenedBy(device);
+    if (!opener.empty())
+        return "held by another program; " + ProcessText(opener) + " has it open";
+    return "held by another program";
 }
 
 bool IsPseudoTerminal(const std::string& device)

@@ -22,7 +22,8 @@ std::string OpenFault(const std::string& device);
 // one is known (the group the device belongs to).
 std::string RefusalText(int errorNumber, const std::string& device);
 
-// Names the program that holds the device when it can be found.
+// Names the program holding a lock on the device, or else one that has it
+// open, when one can be found.
 std::string HeldText(const std::string& device);
 
 // A pseudo-terminal slave, found by its major number or its place under

@@ -1,8 +1,9 @@
 // Holds a port until its standard input closes, so tests can see a port kept
 // busy by another program: "holder N" opens port N the way the console does;
 // "holder --flock PATH" only takes the advisory lock that picocom, minicom
-// and other terminal programs take. Prints "open" or "locked" once it holds
-// the port, "failed N" or "busy" when it cannot.
+// and other terminal programs take; "holder --open PATH" only has the device
+// open, as a program that shares a line does. Prints "open" or "locked" once
+// it holds the port, "failed N" or "busy" when it cannot.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -34,6 +35,13 @@ bool HoldWithFlock(const char* path)
     return locked;
 }
 
+bool KeepOpen(const char* path)
+{
+    const bool opened = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK) >= 0;
+    std::cout << (opened ? "open" : "failed") << std::endl;
+    return opened;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -45,6 +53,8 @@ int main(int argc, char** argv)
         held = HoldLikeTheConsole(std::atoi(argv[1]));
     else if (argc == 3 && mode == "--flock")
         held = HoldWithFlock(argv[2]);
+    else if (argc == 3 && mode == "--open")
+        held = KeepOpen(argv[2]);
     else
         return 2;
     for (std::string line; std::getline(std::cin, line);) { }

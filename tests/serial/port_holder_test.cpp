@@ -12,6 +12,7 @@
 #include "component_fixture.h"
 #include "port_setup.h"
 #include "port_state.h"
+#include "port_target.h"
 #include "printers.h"
 #include "pty_port.h"
 #include "qt_serial_component.h"
@@ -64,6 +65,28 @@ TEST_F(QtSerialComponentTest, APortHeldByAnotherProgramIsUnavailable)
 
     ASSERT_NO_FATAL_FAILURE(EndHolder(holder));
     EXPECT_EQ(OpenPort(serial, StateFor(4)), std::nullopt) << "the port is free once the other program ends";
+}
+
+// Programs sharing a line have it open as well (socat, a node simulator);
+// the one holding the lock is the one to end.
+TEST_F(QtSerialComponentTest, TheHolderNamedIsTheOneHoldingTheLock)
+{
+    const QString slave = QString::fromStdString(pty.SlaveName());
+    QProcess sharer;
+    ASSERT_EQ(StartHolder(sharer, {"--open", slave}, device.Folder().Path()), "open");
+    EXPECT_EQ(HeldText(pty.SlaveName()),
+              "held by another program; process " + std::to_string(sharer.processId())
+                  + " (serial_port_hol) has it open");
+
+    QProcess locker;
+    ASSERT_EQ(StartHolder(locker, {"--flock", slave}, device.Folder().Path()), "locked");
+    EXPECT_EQ(HeldText(pty.SlaveName()), HeldBy(locker));
+    const auto failure = OpenPort(serial, StateFor(1));
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_EQ(failure->Detail, "./COM1 → " + pty.SlaveName() + ": " + HeldBy(locker));
+
+    ASSERT_NO_FATAL_FAILURE(EndHolder(locker));
+    ASSERT_NO_FATAL_FAILURE(EndHolder(sharer));
 }
 
 TEST_F(QtSerialComponentTest, AnotherConsoleCannotTakeAPortThisOneHolds)

@@ -209,6 +209,21 @@ TEST_F(PortSetupOnPty, ADeviceTheUserMayNotOpenSaysWhoseItIs)
     EXPECT_NE(failure->Detail.find(", mode 0000"), std::string::npos) << failure->Detail;
 }
 
+// The owner and group named are the device's, whoever looks.
+TEST_F(PortSetupOnPty, ARefusedDeviceNamesItsOwnOwnerAndGroup)
+{
+    const passwd* owner = ::getpwnam("nobody");
+    const group* owningGroup = ::getgrnam("nogroup");
+    if (::geteuid() != 0 || !owner || !owningGroup)
+        GTEST_SKIP() << "needs root, the user nobody and the group nogroup to give the device away";
+    const std::string device = port.Line().SlaveName();
+    ASSERT_EQ(::chown(device.c_str(), owner->pw_uid, owningGroup->gr_gid), 0);
+    ASSERT_EQ(::chmod(device.c_str(), 0600), 0);
+
+    EXPECT_EQ(RefusalText(EACCES, device),
+              "Permission denied; the device belongs to user nobody and group nogroup, mode 0600");
+}
+
 // Serial adapters on Debian belong to the group dialout; a user outside it
 // is told how to get in.
 TEST(DeviceRefusal, RefusalTextNamesTheMissingGroup)
