@@ -82,7 +82,10 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
         end(1);
         return nullptr;
     }
-    window().AppendConfigurationLines(echoed.Text());
+    // Without an echoed line there is no window yet: it is made, and the
+    // port set up, after the start values.
+    if (form)
+        form->AppendConfigurationLines(echoed.Text());
     SetStartValues(state);
     window().show();
     return form;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "fake_serial.h"
 #include "main_module.h"
 #include "qt_serial_component.h"
@@ -11,12 +13,16 @@ namespace ostrel {
 namespace {
 
 // A serial component that remembers the port number and settings it had
-// when the port was opened, and counts every write of the port number.
+// when the port was opened, and this station's address then, and counts
+// every write of the port number.
 class OpeningSerial : public testing::FakeSerial {
 public:
+    explicit OpeningSerial(const Declarations& state) : state_(state) { }
+
     std::string Settings;
     std::int16_t OpenedPort = -1;
     std::string OpenedSettings;
+    std::optional<std::int32_t> OwnAddressAtOpen;
     int CommPortWrites = 0;
 
     SerialStatus SetSettings(std::string_view s) override
@@ -34,9 +40,13 @@ public:
         if (o) {
             OpenedPort = Port;
             OpenedSettings = Settings;
+            OwnAddressAtOpen = state_.OwnAddress;
         }
         return FakeSerial::SetPortOpen(o);
     }
+
+private:
+    const Declarations& state_;
 };
 
 class StartUpOrder : public ::testing::Test {
@@ -53,7 +63,7 @@ protected:
 
     testing::TempFolder folder;
     Declarations state;
-    OpeningSerial serial;
+    OpeningSerial serial{state};
     testing::RecordingBoxes boxes;
     std::vector<int> ends;
 };
@@ -61,8 +71,10 @@ protected:
 TEST_F(StartUpOrder, PortOpensWithTheValuesKnownAtTheFirstEchoedLine)
 {
     const QByteArray content = "' station 2\r\nCOM2 9600,N,8,1\r\nCOM5 4800,E,7,1\r\nGATE 300,N,8,1\r\n";
+    state.OwnAddress = 77;
     const auto form = Start(&content);
     ASSERT_TRUE(form);
+    EXPECT_EQ(serial.OwnAddressAtOpen, 77) << "the port is set up in the configuration step, before the start values";
     EXPECT_EQ(serial.OpenedPort, 2);
     EXPECT_EQ(serial.OpenedSettings, "9600,N,8,1");
     EXPECT_EQ(serial.CommPortWrites, 1) << "the port is set up once";
@@ -84,10 +96,11 @@ TEST_F(StartUpOrder, GateFirstSetsUpThePortWithPortZero)
 
 TEST_F(StartUpOrder, CommentOnlyFileCreatesTheWindowAfterTheStartValues)
 {
-    const QByteArray content = "' nothing but remarks\r\n";
+    const QByteArray content = "' nothing but remarks\r\n' and another\r\n";
     state.OwnAddress = 77;
     const auto form = Start(&content);
     ASSERT_TRUE(form);
+    EXPECT_EQ(serial.OwnAddressAtOpen, 1) << "the port was set up before the start values";
     EXPECT_EQ(serial.OpenedPort, 0);
     EXPECT_EQ(serial.OpenedSettings, "");
     EXPECT_TRUE(form->Controls().Text1->toPlainText().isEmpty());
