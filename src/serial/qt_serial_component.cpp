@@ -27,6 +27,17 @@ constexpr int HandOverTimeoutMs = 2000;
 constexpr int PortOpenFailed = 8010;    // the device was there but could not be opened
 constexpr int ModemLinesFailed = 8012;  // DTR or RTS could not be set
 
+// The box says what failed; the system's reason goes with the device into
+// the details, so it is told once.
+std::string DescriptionOf(int number)
+{
+    switch (number) {
+    case PortOpenFailed: return "Could not open the device";
+    case ModemLinesFailed: return "Could not set the modem lines";
+    default: return "Could not set comm state";
+    }
+}
+
 SerialStatus Unavailable(std::string detail) { return {DeviceUnavailable, "Device unavailable", std::move(detail)}; }
 SerialStatus InvalidValue(std::string detail = {})
 {
@@ -318,8 +329,8 @@ SerialStatus QtSerialComponent::ApplyLineSettings(const LineSettings& settings)
     // Terminals here know one or two stop bits only, and QSerialPort would
     // quietly send one where 1.5 was asked for.
     if (settings.StopBits == QSerialPort::OneAndHalfStop) {
-        const std::string reason = "1.5 stop bits are not supported on this system";
-        return {CommStateFailed, reason, route_ + ": " + reason};
+        return {CommStateFailed, DescriptionOf(CommStateFailed),
+                route_ + ": 1.5 stop bits are not supported on this system"};
     }
 #endif
     port_.clearError();
@@ -358,7 +369,7 @@ SerialStatus QtSerialComponent::ApplyModemLines()
 SerialStatus QtSerialComponent::PlatformFailure(int number)
 {
     const std::string reason = port_.errorString().toStdString();
-    return {number, reason, route_.empty() ? reason : route_ + ": " + reason};
+    return {number, DescriptionOf(number), route_.empty() ? reason : route_ + ": " + reason};
 }
 
 // QSerialPort's error text may stem from a later call than the failed read

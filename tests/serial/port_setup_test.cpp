@@ -278,7 +278,8 @@ TEST_F(PortSetupOnPty, SettingsThePlatformCannotApplyAreFatalAtOpen)
 
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->Fatal);
-    EXPECT_EQ(failure->Message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->Message;
+    // The box says what failed, its details where and why, each once.
+    EXPECT_EQ(failure->Message, "Unexpected error # 8015 occured: Could not set comm state");
     EXPECT_EQ(failure->Detail,
               "./COM1 → " + port.Line().SlaveName() + ": 1.5 stop bits are not supported on this system");
     EXPECT_FALSE(serial.PortOpen());

@@ -265,8 +265,9 @@ TEST_F(QtSerialComponentTest, RefusedFramingIsAFailureUnlessThePortIsAPseudoTerm
     const auto failure = OpenPort(adapter, StateFor(1, "9600,E,7,1"));
     ASSERT_TRUE(failure.has_value());
     EXPECT_TRUE(failure->Fatal);
-    EXPECT_EQ(failure->Message.rfind("Unexpected error # 8015 occured: ", 0), 0u) << failure->Message;
+    EXPECT_EQ(failure->Message, "Unexpected error # 8015 occured: Could not set comm state");
     EXPECT_EQ(failure->Detail.rfind("./COM1 → " + pty.SlaveName() + ": ", 0), 0u) << failure->Detail;
+    EXPECT_GT(failure->Detail.size(), ("./COM1 → " + pty.SlaveName() + ": ").size()) << "the details say why";
     EXPECT_FALSE(adapter.PortOpen());
 
     OpenWith("9600,E,7,1");
