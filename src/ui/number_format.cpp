@@ -19,19 +19,31 @@ QString WithoutDirectionMarks(QString text)
     return text;
 }
 
-}  // namespace
-
-std::optional<double> StrictNumber(const QString& text, const QLocale& locale)
+std::optional<double> Number(const QString& text, const QLocale& locale)
 {
-    // Without this "1,5" would read as 15 where the comma groups thousands.
-    QLocale strict = locale;
-    strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
     bool ok = false;
-    const double value = strict.toDouble(WithoutDirectionMarks(text), &ok);
+    const double value = locale.toDouble(WithoutDirectionMarks(text), &ok);
     if (!ok || !std::isfinite(value)) {
         return std::nullopt;
     }
     return value;
+}
+
+}  // namespace
+
+std::optional<double> StrictNumber(const QString& text, const QLocale& locale)
+{
+    // A byte has no thousands to group.
+    QLocale strict = locale;
+    strict.setNumberOptions(strict.numberOptions() | QLocale::RejectGroupSeparator);
+    return Number(text, strict);
+}
+
+std::optional<double> GroupedNumber(const QString& text, const QLocale& locale)
+{
+    QLocale grouped = locale;
+    grouped.setNumberOptions(grouped.numberOptions() & ~QLocale::RejectGroupSeparator);
+    return Number(text, grouped);
 }
 
 std::optional<std::uint8_t> StrictByte(const QString& text, const QLocale& locale)

@@ -17,6 +17,10 @@ std::optional<std::uint8_t> StrictByte(const QString& text, const QLocale& local
 // format, fractions allowed; nullopt when it is not a number.
 std::optional<double> StrictNumber(const QString& text, const QLocale& locale = QLocale::system());
 
+// The same, with thousands grouped as the locale groups them ("1.000" in
+// German is one thousand); a separator out of its place is no number.
+std::optional<double> GroupedNumber(const QString& text, const QLocale& locale = QLocale::system());
+
 // A number as decimal text in the locale's format without group separators;
 // a fractional part stays.
 QString DecimalText(double value, const QLocale& locale = QLocale::system());

@@ -119,19 +119,18 @@ void SendCommands::SendDataValue() { Send(LenientField(controls_.TxtData, DataBy
 void SendCommands::SendNextDataValue()
 {
     QLineEdit& box = *controls_.TxtData;
-    // The operator types in the locale's format; what "+1" wrote before is
-    // in the program's own.
-    std::optional<double> value = StrictNumber(box.text());
+    // The operator types in the locale's format, where "1.000" may be one
+    // thousand; only the very text "+1" wrote last is in the program's own.
+    const QString text = box.text();
+    const std::optional<double> value = text == lastStepped_ ? StrictNumber(text, QLocale::c()) : GroupedNumber(text);
     if (!value) {
-        value = StrictNumber(box.text(), QLocale::c());
-    }
-    if (!value) {
-        Refuse(QStringLiteral("%1 \"%2\" is not a number").arg(DataByteValue, box.text()));
+        Refuse(QStringLiteral("%1 \"%2\" is not a number").arg(DataByteValue, text));
         return;
     }
     // ASCII digits, "-" and "." in every locale: the lenient re-read of the
     // send knows no other, and would send 0 for "۸" or a refused "−4".
-    box.setText(DecimalText(*value + 1, QLocale::c()));
+    lastStepped_ = DecimalText(*value + 1, QLocale::c());
+    box.setText(lastStepped_);
     SendDataValue();
 }
 

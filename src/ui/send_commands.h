@@ -52,6 +52,8 @@ private:
     SerialComponent& serial_;
     MessageBoxes& boxes_;
     const FormControls& controls_;
+    // What "+1" wrote into TxtData last, in the program's own number format.
+    QString lastStepped_;
 };
 
 }  // namespace ostrel

@@ -67,6 +67,34 @@ TEST(StrictNumberTest, WholeTextInLocaleFormat)
     }
 }
 
+// Thousands grouped where the locale groups them, and nowhere else.
+TEST(GroupedNumberTest, ThousandsAsTheLocaleGroupsThem)
+{
+    const QLocale de(QLocale::German);
+    const QLocale en(QLocale::English);
+    const QLocale sv("sv_SE");
+    const QLocale fa("fa_IR");
+    const std::optional<double> none;
+    const std::vector<std::tuple<QString, QLocale, std::optional<double>>> cases = {
+        {"1.000", de, 1000},
+        {"1.234.567,5", de, 1234567.5},
+        {"1.5", de, none},
+        {"10.00", de, none},
+        {"2,5", de, 2.5},
+        {"1,000", en, 1000},
+        {"1,5", en, none},
+        {"1.000", en, 1},
+        {QStringLiteral("1\u00A0000"), sv, 1000},
+        {"1.000", sv, none},
+        {QStringLiteral("\u06F1\u066C\u06F0\u06F0\u06F0"), fa, 1000},
+        {"1.000", fa, none},
+        {"x", de, none},
+    };
+    for (const auto& [text, locale, number] : cases)
+        EXPECT_EQ(GroupedNumber(text, locale), number)
+            << '"' << text.toStdString() << "\" in " << locale.name().toStdString();
+}
+
 TEST(DecimalTextTest, LocaleFormatWithoutGroupsOrExponentForWholeValues)
 {
     const QLocale c = QLocale::c();

@@ -147,15 +147,18 @@ std::string UsableLocaleName()
 
 // "+1" writes its sum as the lenient re-read knows numbers, whatever the
 // operator's number format: Swedish writes "−" (U+2212) for minus, Persian
-// its own digits, German a decimal comma.
+// its own digits, German a decimal comma. What the operator types is read in
+// that format, thousands grouped as it groups them; only the very text "+1"
+// wrote is read as it wrote it.
 TEST_F(SendButtons, PlusOneWorksInTheOperatorsLocale)
 {
     const std::string locale = UsableLocaleName();
     if (locale.empty())
         GTEST_SKIP() << "locale " << std::getenv("LC_ALL") << " is not installed here (tools/setup.sh generates it)";
     const QLocale system = QLocale::system();
+    const std::optional<QString> again;  // "+1" pressed once more on what it wrote
     struct Case {
-        QString Typed;
+        std::optional<QString> Typed;
         QString Written;
         std::optional<std::uint8_t> Cmd;
     };
@@ -165,16 +168,22 @@ TEST_F(SendButtons, PlusOneWorksInTheOperatorsLocale)
         {"-5", "-4", std::nullopt},
         {system.toString(254), "255", 255},
         {system.toString(2.5), "3.5", 4},
-        {"3.5", "4.5", 4},
-        {"-1.25", "-0.25", 0},
-        // Its own text again, which a reading that took German group
-        // separators would make 1125.
-        {"1.125", "2.125", 2},
+        {again, "4.5", 4},
+        {system.toString(-2.25), "-1.25", std::nullopt},
+        {again, "-0.25", 0},
+        // Its own text again, which German grouping would make 1125.
+        {system.toString(0.125), "1.125", 1},
+        {again, "2.125", 2},
+        // One thousand, and more, as the operator's format groups them: in
+        // German "1.000", never the one that the program's own format reads.
+        {system.toString(1000), "1001", std::nullopt},
+        {system.toString(1234567), "1234568", std::nullopt},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(locale + ": \"" + c.Typed.toStdString() + "\"");
+        SCOPED_TRACE(locale + ": " + (c.Typed ? "\"" + c.Typed->toStdString() + "\"" : "again"));
         boxes.Warnings.clear();
-        form.Controls().TxtData->setText(c.Typed);
+        if (c.Typed)
+            form.Controls().TxtData->setText(*c.Typed);
 
         const std::string sent = Sent("More");
 
