@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the console against a simulated bus node on a pseudo-terminal:
 # the node answers as node 4, the console is station 1 on COM1. Ctrl-C or
-# kill stops both, with status 0. DEMO_DIR names the folder (default demo/).
+# kill stops both, the console first, with status 0. DEMO_DIR names the folder (default demo/).
 # With "avr" as second argument (make run NODE=avr) the node is the node
 # firmware in simavr on ostrel-avrbus instead of the host simulator.
 set -euo pipefail
@@ -24,15 +24,20 @@ cat > ostrel.INT <<'INT'
 COM1 9600,N,8,1
 INT
 
+# Ctrl-C in the terminal reaches every process of the job at once; a node
+# that ended with it could go before the console, which would then tell of
+# a lost port. In a session of its own the node hears no Ctrl-C: it is
+# stopped below, after the console.
 if [ "${2:-host}" = avr ]; then
-  "$build/ostrel-avrbus" --link ./COM1 --address 4 > node.log 2>&1 9>&- &
+  setsid "$build/ostrel-avrbus" --link ./COM1 --address 4 > node.log 2>&1 9>&- &
   ready='^ostrel-avrbus: node'
 else
-  "$build/ostrel-node" --link ./COM1 --address 4 --baud 9600 > node.log 2>&1 9>&- &
+  setsid "$build/ostrel-node" --link ./COM1 --address 4 --baud 9600 > node.log 2>&1 9>&- &
   ready='^ostrel-node: node'
 fi
 node=$!
 console=
+# The console first, then the node, each waited for.
 stop() {
   for p in $console $node; do
     kill "$p" 2>/dev/null || true
@@ -40,7 +45,7 @@ stop() {
   done
 }
 trap stop EXIT
-trap 'stop; exit 0' TERM INT
+trap 'stop; exit 0' TERM INT HUP
 
 for _ in $(seq 100); do
   grep -q "$ready" node.log 2>/dev/null && break

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "console_fixture.h"
 
@@ -42,6 +45,87 @@ TEST_F(Demo, ASignalStopsTheNodeAndTheConsoleWithStatusZero)
         EXPECT_EQ(demo.WaitForExit(10s), 0) << FileText(folder.Path() / "demo.out");
         EXPECT_TRUE(desktop->WaitUntilGone(MainTitle)) << "the console is still up";
         EXPECT_TRUE(NodeGone()) << "the node is still running";
+    }
+}
+
+// One line of /proc/PID/status ("State", "ShdPnd"), its value only; empty
+// once the process is gone.
+std::string StatusField(pid_t pid, const std::string& field)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":")) {
+            const std::size_t value = line.find_first_not_of(" \t", field.size() + 1);
+            return value == std::string::npos ? std::string{} : line.substr(value);
+        }
+    return {};
+}
+
+bool Alive(pid_t pid)
+{
+    const std::string state = StatusField(pid, "State");
+    return !state.empty() && !state.starts_with("Z");
+}
+
+// Sent to the process and not yet taken: a stopped process takes none.
+bool Pending(pid_t pid, int signal)
+{
+    const std::string pending = StatusField(pid, "ShdPnd");
+    return !pending.empty() && ((std::stoull(pending, nullptr, 16) >> (signal - 1)) & 1U) != 0;
+}
+
+// The child of parent that runs the named program; 0 when there is none.
+pid_t ChildNamed(pid_t parent, const std::string& name)
+{
+    const std::string self = std::to_string(parent);
+    std::ifstream children("/proc/" + self + "/task/" + self + "/children");
+    for (pid_t child = 0; children >> child;)
+        if (testing::FileText("/proc/" + std::to_string(child) + "/comm") == name + "\n")
+            return child;
+    return 0;
+}
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Ctrl-C in the terminal of `make run` reaches every process of the job at
+// once. The console must end before the node, or it sees its port go and
+// says so. Held stopped, the console cannot end by itself, so what ends
+// first is up to demo.sh alone: once demo.sh is ending the console, the node
+// must still run.
+TEST_F(Demo, CtrlCEndsTheConsoleBeforeTheNode)
+{
+    const std::filesystem::path output = folder.Path() / "ctrl-c.out";
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE("run " + std::to_string(run));
+        Launch launch = DemoLaunch("ctrl-c.out");
+        launch.OwnProcessGroup = true;
+        Child demo(launch);
+        ASSERT_TRUE(desktop->WaitForWindow(MainTitle)) << FileText(output);
+        const pid_t console = ChildNamed(demo.Pid(), "ostrel");
+        const pid_t node = ChildNamed(demo.Pid(), "ostrel-node");
+        ASSERT_GT(console, 0);
+        ASSERT_GT(node, 0);
+        ASSERT_EQ(::kill(console, SIGSTOP), 0);
+        ASSERT_TRUE(WaitUntil([&] { return StatusField(console, "State").starts_with("T"); }));
+
+        demo.SignalGroup(SIGINT);
+
+        ASSERT_TRUE(WaitUntil([&] { return Pending(console, SIGTERM); })) << "demo.sh does not end the console";
+        EXPECT_TRUE(Alive(node)) << "the node ended before the console";
+        ASSERT_EQ(::kill(console, SIGCONT), 0);
+        EXPECT_EQ(demo.WaitForExit(10s), 0) << FileText(output);
+        EXPECT_TRUE(desktop->WaitUntilGone(MainTitle)) << "the console is still up";
+        EXPECT_TRUE(NodeGone()) << "the node is still running";
+        EXPECT_EQ(FileText(output).find(" lost"), std::string::npos) << FileText(output);
     }
 }
 

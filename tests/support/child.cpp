@@ -47,14 +47,34 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
+class Attributes {
+public:
+    explicit Attributes(bool ownProcessGroup)
+    {
+        ::posix_spawnattr_init(&attributes_);
+        if (ownProcessGroup) {
+            ::posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETPGROUP);
+            ::posix_spawnattr_setpgroup(&attributes_, 0);
+        }
+    }
+    ~Attributes() { ::posix_spawnattr_destroy(&attributes_); }
+    Attributes(const Attributes&) = delete;
+    Attributes& operator=(const Attributes&) = delete;
+    const posix_spawnattr_t* Get() const { return &attributes_; }
+
+private:
+    posix_spawnattr_t attributes_;
+};
+
 pid_t Spawn(const Launch& launch, FileActions& actions)
 {
     if (!launch.Folder.empty())
         ::posix_spawn_file_actions_addchdir_np(actions.Get(), launch.Folder.c_str());
     const auto argv = Pointers(launch.Argv);
     const auto envp = Pointers(launch.Variables);
+    const Attributes attributes(launch.OwnProcessGroup);
     pid_t pid = -1;
-    const int error = ::posix_spawnp(&pid, argv[0], actions.Get(), nullptr, argv.data(), envp.data());
+    const int error = ::posix_spawnp(&pid, argv[0], actions.Get(), attributes.Get(), argv.data(), envp.data());
     if (error != 0)
         throw std::runtime_error("cannot start " + launch.Argv[0] + ": " + std::strerror(error));
     return pid;
@@ -122,6 +142,12 @@ void Child::Signal(int signal)
 {
     if (Running())
         ::kill(pid_, signal);
+}
+
+void Child::SignalGroup(int signal)
+{
+    if (Running())
+        ::kill(-pid_, signal);
 }
 
 std::optional<int> Child::WaitForExit(std::chrono::milliseconds limit)

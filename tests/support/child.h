@@ -23,6 +23,9 @@ struct Launch {
     std::filesystem::path Output;    // stdout goes here; empty: nowhere
     std::filesystem::path Errors{};  // stderr goes here; empty: where stdout goes
     int Descriptor3 = -1;            // handed to the child as its fd 3
+    // The child leads a process group of its own, as a shell makes of a
+    // terminal's foreground job, so that SignalGroup can play Ctrl-C.
+    bool OwnProcessGroup = false;
 };
 
 // A program the test started. One still running when this goes is killed,
@@ -37,6 +40,9 @@ public:
     pid_t Pid() const { return pid_; }
     bool Running();
     void Signal(int signal);
+    // The signal to every process of the child's group, as a terminal sends
+    // Ctrl-C (SIGINT) to its foreground job; needs OwnProcessGroup.
+    void SignalGroup(int signal);
     // The exit status, 128 + the signal if a signal ended it; nothing if it
     // is still running after the limit.
     std::optional<int> WaitForExit(std::chrono::milliseconds limit);
