@@ -21,10 +21,10 @@ void Record(const QString& line) { std::fprintf(stderr, "ostrel: %s\n", line.toL
 
 }  // namespace
 
-PortWatch::PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes& boxes)
+PortWatch::PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, std::chrono::milliseconds retry)
     : state_(state), serial_(serial), boxes_(boxes)
 {
-    retry_.setInterval(RetryIntervalMs);
+    retry_.setInterval(retry);
     QObject::connect(&retry_, &QTimer::timeout, &retry_, [this] { TryAgain(); });
     look_.setInterval(LookIntervalMs);
     QObject::connect(&look_, &QTimer::timeout, &look_, [this] { Check(); });

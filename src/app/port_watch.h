@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include <QTimer>
@@ -27,7 +28,9 @@ public:
     static constexpr int RetryIntervalMs = 1000;
     static constexpr int LookIntervalMs = 200;
 
-    PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes& boxes);
+    // Retry: how long between two attempts to open a lost port again.
+    PortWatch(Declarations& state, SerialComponent& serial, MessageBoxes& boxes,
+              std::chrono::milliseconds retry = std::chrono::milliseconds(RetryIntervalMs));
 
     // Notices a loss the component reported: once a loop pass, and on a
     // timer of its own in any event loop.

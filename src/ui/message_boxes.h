@@ -1,9 +1,12 @@
 #pragma once
 
-#include <QPointer>
+#include <map>
+#include <memory>
+
+#include <QMessageBox>
 #include <QString>
 
-class QMessageBox;
+class QStyle;
 
 namespace ostrel {
 
@@ -23,14 +26,29 @@ public:
 };
 
 // Modal boxes with an OK button and the application's name as title.
+// Each new box would draw its icons afresh, and Qt keeps the pixmaps of
+// every icon ever drawn in its pixmap cache, a few kilobytes for each box,
+// up to the cache's limit of megabytes. So the icons are made once, for all
+// boxes, and each kind of box is made once and shown again with each new
+// text; the one notice box changes its text and icon in place.
 class QtMessageBoxes : public MessageBoxes {
 public:
+    QtMessageBoxes();
+    ~QtMessageBoxes() override;
+    QtMessageBoxes(const QtMessageBoxes&) = delete;
+    QtMessageBoxes& operator=(const QtMessageBoxes&) = delete;
+
     void Warning(const QString& text, const QString& detail = {}) override;
     void Error(const QString& text, const QString& detail = {}) override;
     void Notice(NoticeKind kind, const QString& text, const QString& details) override;
 
 private:
-    QPointer<QMessageBox> notice_;
+    void Show(QMessageBox::Icon icon, const QString& text, const QString& detail);
+    std::unique_ptr<QMessageBox> MakeBox(QMessageBox::Icon icon) const;
+
+    std::unique_ptr<QStyle> icons_;  // declared first: the boxes use it until they go
+    std::map<QMessageBox::Icon, std::unique_ptr<QMessageBox>> modal_;
+    std::unique_ptr<QMessageBox> notice_;
 };
 
 }  // namespace ostrel
