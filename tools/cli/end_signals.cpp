@@ -6,14 +6,17 @@ namespace {
 
 volatile sig_atomic_t gSignal = 0;
 
+// A closed terminal (SIGHUP) ends a tool as SIGINT and SIGTERM do.
+constexpr int Ends[] = {SIGINT, SIGTERM, SIGHUP};
+
 void OnSignal(int number) { gSignal = number; }
 
 sigset_t EndSignals()
 {
     sigset_t ends;
     sigemptyset(&ends);
-    sigaddset(&ends, SIGINT);
-    sigaddset(&ends, SIGTERM);
+    for (const int end : Ends)
+        sigaddset(&ends, end);
     return ends;
 }
 
@@ -25,8 +28,8 @@ void CatchEndSignals()
     struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (const int end : Ends)
+        sigaction(end, &action, nullptr);
 }
 
 void HoldEndSignalsBack()
@@ -39,8 +42,8 @@ sigset_t MaskWhileWaiting()
 {
     sigset_t waiting;
     sigprocmask(SIG_SETMASK, nullptr, &waiting);
-    sigdelset(&waiting, SIGINT);
-    sigdelset(&waiting, SIGTERM);
+    for (const int end : Ends)
+        sigdelset(&waiting, end);
     return waiting;
 }
 

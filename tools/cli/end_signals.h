@@ -4,7 +4,7 @@
 
 namespace ostrel::cli {
 
-// SIGINT and SIGTERM ask the tool to end: EndRequested() says whether one
+// SIGINT, SIGTERM and SIGHUP ask the tool to end: EndRequested() says whether one
 // came, and the tool ends at its next chance, tidying up its link. SIGPIPE
 // is ignored: a closed standard output must not kill a tool before it tidied
 // up.
