@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -206,6 +207,7 @@ PortTarget ResolvePortTarget(int port)
 std::string OpenFault(const std::string&) { return "the device is missing or held by another program"; }
 std::string RefusalText(int errorNumber, const std::string&) { return std::strerror(errorNumber); }
 std::string HeldText(const std::string&) { return "held by another program"; }
+bool LockDevice(int) { return true; }
 bool IsPseudoTerminal(const std::string&) { return false; }
 #else
 PortTarget ResolvePortTarget(int port)
@@ -261,6 +263,8 @@ std::string HeldText(const std::string& device)
         return "held by another program; " + ProcessText(opener) + " has it open";
     return "held by another program";
 }
+
+bool LockDevice(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
 
 bool IsPseudoTerminal(const std::string& device)
 {

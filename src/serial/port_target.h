@@ -26,6 +26,12 @@ std::string RefusalText(int errorNumber, const std::string& device);
 // open, when one can be found.
 std::string HeldText(const std::string& device);
 
+// Takes the advisory lock that terminal programs (picocom, minicom, this
+// console, ostrel-tap) take on the device they use and see each other's by;
+// false when another program holds it. The lock lasts while any descriptor
+// of this open of the device does.
+bool LockDevice(int fd);
+
 // A pseudo-terminal slave, found by its major number or its place under
 // /dev/pts; it has no line, so framing it is told changes nothing.
 bool IsPseudoTerminal(const std::string& device);

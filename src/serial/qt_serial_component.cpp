@@ -66,7 +66,7 @@ bool LockDevice(QSerialPort& port)
 #ifdef _WIN32
     return true;
 #else
-    return ::flock(static_cast<int>(port.handle()), LOCK_EX | LOCK_NB) == 0;
+    return ostrel::LockDevice(static_cast<int>(port.handle()));
 #endif
 }
 
@@ -82,7 +82,7 @@ public:
 #ifndef _WIN32
         fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ >= 0)
-            heldElsewhere_ = ::flock(fd_, LOCK_EX | LOCK_NB) != 0;
+            heldElsewhere_ = !ostrel::LockDevice(fd_);
 #endif
     }
     LockProbe(const LockProbe&) = delete;

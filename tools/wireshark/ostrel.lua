@@ -89,7 +89,7 @@ local function dissect_telegram(buffer, pinfo, tree)
     local right = checksum_of(telegram:bytes())
     local item = tree:add(fields.checksum, telegram(8, 1))
     local info = string.format("%d → %d %s %s", src:uint(), dest:uint(), command_text(cmd:uint()),
-        tostring(data:bytes()))
+        data:bytes():tohex(false, " "))
     if telegram(8, 1):uint() == right then
         tree:add(fields.checksum_status, telegram(8, 1), CHECKSUM_GOOD):set_generated()
     else

@@ -1,0 +1,121 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// ostrel-tap: the console's line passed through and recorded.
+
+#include <sys/ioctl.h>
+#include <termios.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "cli.h"
+#include "end_signals.h"
+#include "options.h"
+#include "tap.h"
+
+namespace {
+
+using namespace ostrel;
+using namespace ostrel::tap;
+
+// The line's settings until the console sets its own: those asked for, or
+// those of ostrel.INT beside the link, or 9600,N,8,1.
+Result<LineFormat> StartFormat(const Options& o)
+{
+    if (o.Settings)
+        return FormatOf(*o.Settings);
+    const auto configured = ConfiguredSettings(std::filesystem::path(o.Link).parent_path());
+    if (!configured)
+        return LineFormat{};
+    if (auto format = FormatOf(*configured))
+        return format;
+    cli::Complain(Program, "ostrel.INT: " + FormatOf(*configured).Error() + "; the line starts at 9600,N,8,1", 0);
+    return LineFormat{};
+}
+
+// The console's end: its settings changes are told to the master side in
+// packet mode once the line asks for that (EXTPROC).
+Result<Pty> ConsoleEnd(const std::string& link)
+{
+    auto pty = Pty::Open();
+    if (!pty)
+        return pty;
+    termios line{};
+    int packetMode = 1;
+    if (::tcgetattr(pty.Value().Slave(), &line) != 0)
+        return Failure{std::string("cannot read the pseudo-terminal's settings: ") + std::strerror(errno)};
+    line.c_lflag |= EXTPROC;
+    if (::tcsetattr(pty.Value().Slave(), TCSANOW, &line) != 0
+        || ::ioctl(pty.Value().Master(), TIOCPKT, &packetMode) != 0)
+        return Failure{std::string("cannot put the pseudo-terminal in packet mode: ") + std::strerror(errno)};
+    if (auto published = pty.Value().Publish(link); !published)
+        return Failure{published.Error()};
+    return pty;
+}
+
+std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device& device, Result<>& failure)
+{
+    if (!o.Pcapng)
+        return std::nullopt;
+    auto writer = capture::PcapngWriter::Create(*o.Pcapng, std::string(Program) + " " + std::string(cli::Version()),
+                                                device.Route());
+    if (!writer) {
+        failure = Failure{writer.Error()};
+        return std::nullopt;
+    }
+    return std::move(writer.Value());
+}
+
+int Start(const Options& o)
+{
+    const auto format = StartFormat(o);
+    if (!format)
+        return cli::ComplainAboutUsage(Program, format.Error());
+    auto device = Device::Open(o.Device, o.Listen);
+    if (!device)
+        return cli::Complain(Program, device.Error());
+    if (auto applied = device.Value().Apply(format.Value()); !applied)
+        return cli::Complain(Program, applied.Error());
+    Result<> failure;
+    auto file = CaptureFile(o, device.Value(), failure);
+    if (!failure)
+        return cli::Complain(Program, failure.Error());
+    std::optional<Pty> pty;
+    if (!o.Listen) {
+        auto console = ConsoleEnd(o.Link);
+        if (!console)
+            return cli::Complain(Program, console.Error());
+        pty.emplace(std::move(console.Value()));
+    }
+    const std::string ready = o.Listen ? "listening to " + device.Value().Route()
+                                       : device.Value().Route() + " on " + o.Link + " (" + pty->SlaveName() + ")";
+    cli::Complain(Program, ready + ", line at " + FormatText(format.Value()), cli::Done);
+    Tap tap(o, std::move(device.Value()), std::move(pty), Outputs(std::move(file), o.Text), format.Value());
+    return tap.Run();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    cli::CatchEndSignals();
+    cli::HoldEndSignalsBack();
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto options = ParseOptions(args);
+    if (!options)
+        return cli::ComplainAboutUsage(Program, options.Error());
+    if (options.Value().Help) {
+        std::fputs(HelpText().c_str(), stdout);
+        return cli::Done;
+    }
+    if (options.Value().Version)
+        return cli::PrintVersion(Program);
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    return Start(options.Value());
+}

@@ -1,0 +1,171 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "options.h"
+
+#include <functional>
+#include <map>
+
+#include "settings_text.h"
+
+namespace ostrel::tap {
+
+namespace {
+
+using Setter = std::function<Result<>(Options&, std::string_view)>;
+
+Setter Path(std::string Options::*field)
+{
+    return [field](Options& o, std::string_view v) -> Result<> {
+        if (v.empty())
+            return Failure{"needs a path"};
+        o.*field = v;
+        return {};
+    };
+}
+
+Result<> SetPcapng(Options& o, std::string_view v)
+{
+    if (v.empty())
+        return Failure{"needs a file"};
+    o.Pcapng = v;
+    return {};
+}
+
+Result<> SetSettings(Options& o, std::string_view v)
+{
+    if (!ParseSettingsText(v))
+        return Failure{"needs settings BAUD,PARITY,DATA,STOP (" + SettingsTextFault(v) + ")"};
+    o.Settings = v;
+    return {};
+}
+
+Result<> SetListen(Options& o, std::string_view v)
+{
+    if (v.empty())
+        return Failure{"needs a device"};
+    if (!o.Device.empty())
+        return Failure{"names a second device"};
+    o.Listen = true;
+    o.Device = v;
+    return {};
+}
+
+const std::map<std::string_view, std::function<void(Options&)>> Flags{
+    {"--text", [](Options& o) { o.Text = true; }},
+    {"--help", [](Options& o) { o.Help = true; }},
+    {"-h", [](Options& o) { o.Help = true; }},
+    {"--version", [](Options& o) { o.Version = true; }},
+};
+
+const std::map<std::string_view, Setter> Valued{
+    {"--link", Path(&Options::Link)},
+    {"--pcapng", SetPcapng},
+    {"--settings", SetSettings},
+    {"--listen", SetListen},
+};
+
+// One argument at i, and the value after it if it takes one: "--name value"
+// or "--name=value"; a word alone is the device.
+Result<> Take(Options& o, std::span<const std::string_view> args, std::size_t& i)
+{
+    const std::string_view arg = args[i];
+    const auto eq = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
+    const std::string_view name = arg.substr(0, eq);
+    if (const auto f = Flags.find(name); f != Flags.end() && eq == std::string_view::npos) {
+        f->second(o);
+        return {};
+    }
+    const auto s = Valued.find(name);
+    if (s == Valued.end()) {
+        if (arg.starts_with("-"))
+            return Failure{"unknown option " + std::string(arg)};
+        if (!o.Device.empty())
+            return Failure{"one device only, not also \"" + std::string(arg) + "\""};
+        o.Device = arg;
+        return {};
+    }
+    if (eq == std::string_view::npos && i + 1 == args.size())
+        return Failure{std::string(name) + " needs a value"};
+    const std::string_view value = eq == std::string_view::npos ? args[++i] : arg.substr(eq + 1);
+    if (auto set = s->second(o, value); !set)
+        return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(value) + "\""};
+    return {};
+}
+
+}  // namespace
+
+Result<Options> ParseOptions(std::span<const std::string_view> args)
+{
+    Options o;
+    for (std::size_t i = 0; i < args.size(); ++i)
+        if (auto taken = Take(o, args, i); !taken)
+            return Failure{taken.Error()};
+    if (o.Help || o.Version)
+        return o;
+    if (o.Device.empty())
+        return Failure{"which device? ostrel-tap DEVICE, or ostrel-tap --listen DEVICE"};
+    if (!o.Pcapng)
+        o.Text = true;
+    return o;
+}
+
+std::string HelpText()
+{
+    return R"help(Usage: ostrel-tap [options] DEVICE
+       ostrel-tap --listen DEVICE [options]
+
+Sits between the Ostrel console and the serial device of a bus and records
+every telegram both ways. The tap opens DEVICE (locked as the console locks
+its port: a device another program holds is refused, naming it), publishes a
+pseudo-terminal as ./COM1 for the console, and passes every byte both ways
+as it comes. Start the console in the same folder as usual.
+
+The console's speed and stop bits reach the device as the console sets
+them. A pseudo-terminal carries no parity and always 8 data bits, so those
+two are taken from the settings of the ostrel.INT beside the link (its first
+line that is not a comment, a COM or GATE line, as the console reads it),
+else from --settings, else 8 data bits without parity.
+
+Options:
+  --link PATH      where to put the link to the pseudo-terminal (default
+                   ./COM1); a stale link there is replaced, anything else is
+                   left alone and the tap refuses to start. Removed at the end.
+  --listen DEVICE  listen only: no pseudo-terminal, nothing is ever sent to
+                   DEVICE. For a second adapter on an RS-485 bus, to see every
+                   station's telegrams. All records are inbound.
+  --pcapng FILE    write the records to FILE, pcapng with link type
+                   LINKTYPE_USER0 (147); tools/wireshark/ostrel.lua shows them
+                   in Wireshark
+  --text           one line a record on standard output (the default without
+                   --pcapng)
+  --settings S     the line's settings BAUD,PARITY,DATA,STOP (e.g. 19200,E,7,2)
+                   from the start, until the console sets its own (default:
+                   those of ostrel.INT, else 9600,N,8,1)
+  -h, --help       this text
+  --version        the program's name and version
+
+Each direction is cut into telegrams as a node cuts it: a start byte 0x55
+and the eight bytes after it. Bytes that frame into no telegram are records
+of their own, marked as noise. A record's time is that of its first byte.
+Outbound is what the console sent, inbound what reached it.
+
+Lines on standard output with --text, e.g.:
+  14:02:17.123456 out to 4 from 1 cmd 16 row-request data 0 0 0 0 checksum ok
+  14:02:17.130004 in to 1 from 4 cmd 16 row-request data 7 8 9 10 checksum ok
+  14:02:18.000120 in noise 3 bytes: 01 02 ff
+  14:02:18.000900 in to 1 from 4 cmd 128 data 1 2 3 4 checksum wrong (213, should be 212)
+
+On standard error: "ostrel-tap: DEVICE on ./COM1 (/dev/pts/7)" once the link
+exists ("ostrel-tap: listening to DEVICE" with --listen), each change of the
+line's settings, and why the tap stopped. The line comes first: when the
+capture file or standard output cannot be written (a full disk, a removed
+folder), that output stops with one line saying why, and the bytes go on.
+
+SIGINT, SIGTERM and SIGHUP end the tap; the capture file is closed whole.
+Exit status: 0 ended by a signal, or --help or --version; 1 the device, the
+pseudo-terminal or the link could not be set up, or the device went away;
+2 bad options.
+)help";
+}
+
+}  // namespace ostrel::tap

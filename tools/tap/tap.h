@@ -1,0 +1,92 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <signal.h>
+
+#include "framing.h"
+#include "line.h"
+#include "options.h"
+#include "pcapng.h"
+#include "pty.h"
+
+namespace ostrel::tap {
+
+// Where the records go: the capture file, the text lines, or both. Each
+// stops at its first failure with one line on standard error; the line
+// goes on without it.
+class Outputs {
+public:
+    Outputs(std::optional<capture::PcapngWriter> file, bool text) : file_(std::move(file)), text_(text) { }
+
+    void Write(const std::vector<capture::Record>& records);
+    // Hands what is buffered to the system.
+    void Flush();
+    void Close();
+
+private:
+    void StopFile(const std::string& why);
+
+    std::optional<capture::PcapngWriter> file_;
+    bool text_;
+};
+
+// The tap's one loop: bytes from the device go to the pseudo-terminal and
+// bytes from it to the device at once, as far as each side takes them; only
+// then are they framed and recorded. Changes the console makes to the
+// pseudo-terminal's settings reach the device.
+class Tap {
+public:
+    // pty: the console's end, in packet mode; none when listening.
+    Tap(const Options& options, Device device, std::optional<Pty> pty, Outputs outputs, LineFormat format);
+
+    // Until an ending signal (status 0) or the device goes away (1).
+    int Run();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    using Bytes = std::vector<std::uint8_t>;
+
+    // One direction: its framing, and the bytes the far side has not taken yet.
+    struct Way {
+        capture::Framing Framing;
+        Bytes Backlog;
+        Clock::time_point LastByte{};
+        bool Quiet = true;
+    };
+
+    bool Wait();
+    bool FromDevice();
+    void FromConsole();
+    void ConsoleChangedSettings();
+    bool Pass(int to, Way& way, const std::uint8_t* bytes, std::size_t count);
+    bool Drain(int to, Way& way);
+    void Record(Way& way, const std::uint8_t* bytes, std::size_t count);
+    void Tidy();
+    std::optional<Clock::duration> UntilTidy() const;
+
+    Options options_;
+    Device device_;
+    std::optional<Pty> pty_;
+    Outputs outputs_;
+    LineFormat format_;
+    Way in_{capture::Framing(capture::Direction::Inbound), {}};
+    Way out_{capture::Framing(capture::Direction::Outbound), {}};
+    std::vector<capture::Record> records_;
+    Clock::time_point lastFlush_ = Clock::now();
+    bool unflushed_ = false;
+    bool deviceReadable_ = false;
+    bool deviceWritable_ = false;
+    bool consoleReadable_ = false;
+    bool consoleWritable_ = false;
+    std::string lost_;
+};
+
+}  // namespace ostrel::tap
