@@ -25,9 +25,11 @@ avr=(gcc-avr avr-libc binutils-avr simavr libsimavr-dev libsimavrparts1 libelf-d
 fuzz=(clang-14 libclang-rt-14-dev)
 # xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
 # xauth: xvfb-run, which the console suggests when it finds no display;
-# locales: the number formats below.
-test=(xvfb xauth xdotool imagemagick locales)
-bench=(gtkterm cutecom linux-perf python3)
+# locales: the number formats below; tshark: the tap's tests read its
+# captures with the Wireshark dissector.
+test=(xvfb xauth xdotool imagemagick locales tshark)
+# wireshark: the dissector's screenshot in the README.
+bench=(gtkterm cutecom linux-perf python3 wireshark)
 # "+1" is tested under each of these number formats as well.
 locales=(de_DE sv_SE fa_IR)
 

@@ -38,9 +38,10 @@ Result<LineFormat> StartFormat(const Options& o)
     return LineFormat{};
 }
 
-// The console's end: its settings changes are told to the master side in
-// packet mode once the line asks for that (EXTPROC).
-Result<Pty> ConsoleEnd(const std::string& link)
+// The console's end, at the line's speed and stop bits, so that a console
+// that sets neither leaves the line as it is. Its settings changes are told
+// to the master side in packet mode once the line asks for that (EXTPROC).
+Result<Pty> ConsoleEnd(const std::string& link, const LineFormat& format)
 {
     auto pty = Pty::Open();
     if (!pty)
@@ -50,6 +51,8 @@ Result<Pty> ConsoleEnd(const std::string& link)
     if (::tcgetattr(pty.Value().Slave(), &line) != 0)
         return Failure{std::string("cannot read the pseudo-terminal's settings: ") + std::strerror(errno)};
     line.c_lflag |= EXTPROC;
+    line.c_cflag = format.TwoStopBits ? line.c_cflag | CSTOPB : line.c_cflag & ~tcflag_t{CSTOPB};
+    ::cfsetspeed(&line, format.Speed);
     if (::tcsetattr(pty.Value().Slave(), TCSANOW, &line) != 0
         || ::ioctl(pty.Value().Master(), TIOCPKT, &packetMode) != 0)
         return Failure{std::string("cannot put the pseudo-terminal in packet mode: ") + std::strerror(errno)};
@@ -87,7 +90,7 @@ int Start(const Options& o)
         return cli::Complain(Program, failure.Error());
     std::optional<Pty> pty;
     if (!o.Listen) {
-        auto console = ConsoleEnd(o.Link);
+        auto console = ConsoleEnd(o.Link, format.Value());
         if (!console)
             return cli::Complain(Program, console.Error());
         pty.emplace(std::move(console.Value()));

@@ -1,0 +1,436 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The built ostrel-tap between a console and a device: the console in the
+// test's process or the test's own end of the line, and the built
+// ostrel-node or a pseudo-terminal of the test's. What it recorded is read
+// back with Debian's tshark and the dissector.
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QProcess>
+
+#include "child.h"
+#include "console_in_process.h"
+#include "console_port.h"
+#include "node_process.h"
+#include "pty_port.h"
+#include "telegram.h"
+#include "temp_folder.h"
+
+namespace ostrel {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr auto Deadline = 10s;
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within = Deadline)
+{
+    const auto deadline = Clock::now() + within;
+    while (!done()) {
+        if (Clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(5ms);
+    }
+    return true;
+}
+
+Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, std::array<std::uint8_t, 4> data = {})
+{
+    const wire::Bytes t = wire::MakeTelegram(dest, src, cmd, data);
+    return {t.begin(), t.end()};
+}
+
+// The built tap, its standard output and error in files of its folder.
+class TapProcess {
+public:
+    TapProcess(const std::filesystem::path& folder, std::vector<std::string> args)
+        : out_(folder / "tap.out"), err_(folder / "tap.err"),
+          child_(testing::Launch{Argv(std::move(args)), testing::EnvironmentWith({}), folder, out_, err_})
+    {
+    }
+
+    std::string Out() const { return testing::FileText(out_); }
+    std::string Errors() const { return testing::FileText(err_); }
+    bool SaysOnError(const std::string& text, std::chrono::milliseconds within = Deadline) const
+    {
+        return WaitFor([&] { return Errors().find(text) != std::string::npos; }, within);
+    }
+    bool Ready() const { return SaysOnError(", line at "); }
+    std::optional<int> End(int signal = SIGINT)
+    {
+        child_.Signal(signal);
+        return child_.WaitForExit(Deadline);
+    }
+    std::optional<int> Exit() { return child_.WaitForExit(Deadline); }
+
+private:
+    static std::vector<std::string> Argv(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), OSTREL_TAP_PATH);
+        return args;
+    }
+
+    std::filesystem::path out_;
+    std::filesystem::path err_;
+    testing::Child child_;
+};
+
+// One record of a capture as tshark and the dissector show it.
+struct Shown {
+    std::string Direction;  // "in" or "out"
+    std::string Kind;       // "0" telegram, "1" noise
+    std::string Dest, Src, Cmd, Data, ChecksumStatus, Noise, Info, Expert;
+};
+
+struct Dissected {
+    std::vector<Shown> Records;
+    std::string Errors;
+    std::optional<int> Status;
+};
+
+// tshark prints "Running as user root ... could be dangerous" and runs the
+// dissector all the same; only its standard output is read.
+Dissected Dissect(const std::filesystem::path& file)
+{
+    const auto outcome = testing::Run({"tshark",
+                                       "-X",
+                                       std::string("lua_script:") + OSTREL_DISSECTOR,
+                                       "-r",
+                                       file.string(),
+                                       "-T",
+                                       "fields",
+                                       "-E",
+                                       "separator=|",
+                                       "-E",
+                                       "occurrence=f",
+                                       "-e",
+                                       "frame.packet_flags_direction",
+                                       "-e",
+                                       "ostrel.kind",
+                                       "-e",
+                                       "ostrel.dest",
+                                       "-e",
+                                       "ostrel.src",
+                                       "-e",
+                                       "ostrel.cmd",
+                                       "-e",
+                                       "ostrel.data",
+                                       "-e",
+                                       "ostrel.checksum.status",
+                                       "-e",
+                                       "ostrel.noise",
+                                       "-e",
+                                       "_ws.col.Info",
+                                       "-e",
+                                       "_ws.expert.message"},
+                                      testing::EnvironmentWith({}), 60s);
+    Dissected d{{}, outcome.Err, outcome.Status};
+    for (const std::string& line : Lines(outcome.Out)) {
+        std::vector<std::string> f;
+        std::stringstream fields(line);
+        for (std::string field; std::getline(fields, field, '|');)
+            f.push_back(field);
+        f.resize(10);
+        const std::string way = f[0] == "0x00000001" ? "in" : f[0] == "0x00000002" ? "out" : "?" + f[0];
+        d.Records.push_back({way, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+    }
+    return d;
+}
+
+// The telegrams the node logged, as the dissector shows their fields:
+// "in" at the node is "out" at the console.
+std::vector<std::string> NodeTelegrams(const std::vector<std::string>& log, const std::string& way)
+{
+    static const std::regex telegram(R"(^ *[0-9.]+ (in |out|bad) 55 (..) (..) (..) (.. .. .. ..) ..$)");
+    std::vector<std::string> found;
+    for (const std::string& line : log) {
+        std::smatch m;
+        if (!std::regex_match(line, m, telegram) || m[1] != way)
+            continue;
+        std::string data = m[5];
+        std::transform(data.begin(), data.end(), data.begin(), ::tolower);
+        found.push_back(std::to_string(std::stoi(m[2], nullptr, 16)) + " "
+                        + std::to_string(std::stoi(m[3], nullptr, 16)) + " "
+                        + std::to_string(std::stoi(m[4], nullptr, 16)) + " " + data);
+    }
+    return found;
+}
+
+std::vector<std::string> TapTelegrams(const Dissected& d, const std::string& way)
+{
+    std::vector<std::string> found;
+    for (const Shown& r : d.Records)
+        if (r.Direction == way && r.Kind == "0")
+            found.push_back(r.Dest + " " + r.Src + " " + r.Cmd + " " + r.Data);
+    return found;
+}
+
+// The tap between the console in this process and the built node.
+class TapBetweenConsoleAndNode : public testing::ConsoleInProcess {
+protected:
+    ~TapBetweenConsoleAndNode() override { form.reset(); }
+
+    ::testing::AssertionResult Start(const std::vector<std::string>& nodeOptions)
+    {
+        std::vector<std::string> args{"--link", (nodeFolder.Path() / "COM1").string()};
+        args.insert(args.end(), nodeOptions.begin(), nodeOptions.end());
+        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, nodeFolder.Path(), args);
+        if (!node->WaitForLine("ostrel-node: node 4 on "))
+            return ::testing::AssertionFailure() << "no ready line from ostrel-node: " << node->Errors();
+        tap = std::make_unique<TapProcess>(folder.Path(),
+                                           std::vector<std::string>{"--pcapng", capture.string(), "--text", "--link",
+                                                                    (folder.Path() / "COM1").string(),
+                                                                    (nodeFolder.Path() / "COM1").string()});
+        if (!tap->Ready())
+            return ::testing::AssertionFailure() << "no ready line from ostrel-tap: " << tap->Errors();
+        return StartConsole("115200,N,8,1");
+    }
+
+    testing::TempFolder nodeFolder;
+    std::filesystem::path capture = folder.Path() / "line.pcapng";
+    std::unique_ptr<testing::NodeProcess> node;
+    std::unique_ptr<TapProcess> tap;
+};
+
+// A row request, Scan ON and OFF, and the node's noise before each of its
+// telegrams: the capture holds every telegram the node took and sent, in
+// order, each the right way, noise as noise, and the text lines say the same.
+TEST_F(TapBetweenConsoleAndNode, EveryTelegramBothWaysInOrder)
+{
+    ASSERT_TRUE(Start({"--scan-rate", "100", "--noise", "--seed", "7"}));
+    ASSERT_TRUE(Click("RE00"));
+    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "16"; })) << "no answer to R00";
+    ASSERT_TRUE(Click("Scan_on"));
+    ASSERT_TRUE(RunUntil([&] { return !Row(6).contains("---"); })) << "no scan through the tap";
+    ASSERT_TRUE(Click("Scan_off"));
+    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "254"; })) << "no answer to Scan OFF";
+    RunFor(200ms);
+    ASSERT_EQ(tap->End(SIGINT), 0) << tap->Errors();
+    ASSERT_EQ(node->Terminate(), 0);
+
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    const auto log = node->LogLines();
+    const auto sent = TapTelegrams(d, "out");
+    EXPECT_EQ(sent, NodeTelegrams(log, "in ")) << node->Log();
+    EXPECT_EQ(sent, (std::vector<std::string>{"4 1 16 00 00 00 00", "4 1 255 00 00 00 00", "4 1 254 00 00 00 00"}));
+    const auto answers = TapTelegrams(d, "in");
+    EXPECT_EQ(answers, NodeTelegrams(log, "out")) << node->Log();
+    ASSERT_GE(answers.size(), 5u);
+    EXPECT_EQ(answers.front(), "1 4 16 00 00 00 00");
+
+    std::size_t noise = 0;
+    for (const Shown& r : d.Records) {
+        if (r.Kind == "1") {
+            ++noise;
+            EXPECT_EQ(r.Direction, "in") << "the console sends no noise";
+            EXPECT_TRUE(r.Info.starts_with("Noise, ")) << r.Info;
+            EXPECT_EQ(r.Noise.find("55"), std::string::npos) << "--noise sends no start byte: " << r.Noise;
+            continue;
+        }
+        EXPECT_EQ(r.ChecksumStatus, "1") << r.Info;
+        EXPECT_EQ(r.Expert, "") << r.Info;
+    }
+    EXPECT_GT(noise, 0u) << "the node's noise is missing";
+
+    const auto text = Lines(tap->Out());
+    EXPECT_EQ(text.size(), d.Records.size());
+    ASSERT_FALSE(text.empty());
+    EXPECT_TRUE(text.front().ends_with(" out to 4 from 1 cmd 16 row-request data 0 0 0 0 checksum ok")) << text.front();
+    EXPECT_TRUE(std::ranges::any_of(text, [](const std::string& l) { return l.find(" cmd 255 scan-on ") != l.npos; }));
+}
+
+TEST_F(TapBetweenConsoleAndNode, TheConsolesSettingsReachTheDevice)
+{
+    Pty device = testing::OpenPty();
+    tap = std::make_unique<TapProcess>(folder.Path(),
+                                       std::vector<std::string>{"--settings", "9600,N,8,1", "--link",
+                                                                (folder.Path() / "COM1").string(), device.SlaveName()});
+    ASSERT_TRUE(tap->Ready()) << tap->Errors();
+    termios line{};
+    ASSERT_EQ(::tcgetattr(device.Slave(), &line), 0);
+    EXPECT_EQ(::cfgetospeed(&line), B9600);
+
+    ASSERT_TRUE(StartConsole("19200,E,7,2"));
+    // A pseudo-terminal keeps 8 data bits without parity whatever it is
+    // told; the speed and the stop bits show what the tap set.
+    ASSERT_TRUE(tap->SaysOnError("line set to 19200,E,7,2")) << tap->Errors();
+    ASSERT_EQ(::tcgetattr(device.Slave(), &line), 0);
+    EXPECT_EQ(::cfgetospeed(&line), B19200);
+    EXPECT_NE(line.c_cflag & CSTOPB, 0u);
+    EXPECT_EQ(tap->End(SIGTERM), 0);
+}
+
+// The tap between the test's two ends of the line: the console's, through
+// the tap's link, and the device's, a pseudo-terminal of the test's.
+class TapBetweenEnds : public ::testing::Test {
+protected:
+    ::testing::AssertionResult Start(std::vector<std::string> options)
+    {
+        options.insert(options.end(), {"--link", link.string(), device.SlaveName()});
+        tap.reset();
+        std::filesystem::remove(folder.Path() / "tap.err");
+        tap = std::make_unique<TapProcess>(folder.Path(), options);
+        if (!tap->Ready())
+            return ::testing::AssertionFailure() << "no ready line from ostrel-tap: " << tap->Errors();
+        console = std::make_unique<testing::ConsolePort>(link);
+        if (!console->IsOpen())
+            return ::testing::AssertionFailure() << "cannot open " << link;
+        return ::testing::AssertionSuccess();
+    }
+
+    // Bytes from the device reach the console unchanged, and back.
+    void PassBothWays(const Bytes& toConsole, const Bytes& toDevice)
+    {
+        const std::string fromDevice(toConsole.begin(), toConsole.end());
+        ASSERT_TRUE(device.WriteAll(fromDevice, 2s));
+        EXPECT_EQ(console->Read(toConsole.size(), Clock::now() + Deadline), toConsole);
+        ASSERT_TRUE(console->Write(toDevice));
+        EXPECT_EQ(device.ReadFor(toDevice.size(), Deadline), std::string(toDevice.begin(), toDevice.end()));
+    }
+
+    testing::TempFolder folder;
+    std::filesystem::path link = folder.Path() / "COM1";
+    std::filesystem::path capture = folder.Path() / "line.pcapng";
+    Pty device = testing::OpenPty();
+    std::unique_ptr<TapProcess> tap;
+    std::unique_ptr<testing::ConsolePort> console;
+};
+
+TEST_F(TapBetweenEnds, NoiseAndAWrongChecksumAreFlagged)
+{
+    ASSERT_TRUE(Start({"--pcapng", capture.string()}));
+    Bytes wrong = Telegram(1, 4, 128, {1, 2, 3, 4});
+    wrong.back() ^= 0x01;
+    Bytes line{0x01, 0x02, 0xff};
+    line.insert(line.end(), wrong.begin(), wrong.end());
+    const Bytes good = Telegram(1, 4, 16, {7, 8, 9, 10});
+    line.insert(line.end(), good.begin(), good.end());
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(line, Telegram(4, 1, 253)));
+    ASSERT_EQ(tap->End(SIGINT), 0) << tap->Errors();
+
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    ASSERT_EQ(d.Records.size(), 4u) << d.Errors;
+    const Shown& noise = d.Records[0];
+    EXPECT_EQ(noise.Direction, "in");
+    EXPECT_EQ(noise.Kind, "1");
+    EXPECT_EQ(noise.Noise, "01 02 ff");
+    EXPECT_EQ(noise.Info, "Noise, 3 bytes");
+    EXPECT_EQ(noise.Expert, "Bytes that frame into no telegram");
+    const Shown& bad = d.Records[1];
+    EXPECT_EQ(bad.Kind, "0");
+    EXPECT_EQ(bad.Cmd, "128");
+    EXPECT_EQ(bad.ChecksumStatus, "0");
+    EXPECT_EQ(bad.Expert, "Wrong checksum");
+    EXPECT_EQ(bad.Info, "4 → 1 command 128 01 02 03 04 [wrong checksum]");
+    const Shown& answer = d.Records[2];
+    EXPECT_EQ(answer.Info, "4 → 1 row-request (16) 07 08 09 0A");
+    EXPECT_EQ(answer.ChecksumStatus, "1");
+    EXPECT_EQ(answer.Expert, "");
+    const Shown& sent = d.Records[3];
+    EXPECT_EQ(sent.Direction, "out");
+    EXPECT_EQ(sent.Dest + " " + sent.Src + " " + sent.Cmd + " " + sent.Data, "4 1 253 00 00 00 00");
+    EXPECT_EQ(sent.Info, "1 → 4 auto (253) 00 00 00 00");
+}
+
+// Each ending signal closes the file whole: tshark reads every record and
+// finds nothing cut short.
+TEST_F(TapBetweenEnds, TheFileStaysValidAfterEachEndingSignal)
+{
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        ASSERT_TRUE(Start({"--pcapng", capture.string()}));
+        ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 20, {4, 4, 4, 4}), Telegram(4, 1, 16)));
+        console.reset();
+        EXPECT_EQ(tap->End(signal), 0) << tap->Errors();
+        EXPECT_FALSE(std::filesystem::is_symlink(link)) << "the link outlived the tap";
+        const Dissected d = Dissect(capture);
+        EXPECT_EQ(d.Status, 0) << d.Errors;
+        EXPECT_EQ(d.Errors.find("cut short"), std::string::npos) << d.Errors;
+        EXPECT_EQ(TapTelegrams(d, "in"), std::vector<std::string>{"1 4 20 04 04 04 04"});
+        EXPECT_EQ(TapTelegrams(d, "out"), std::vector<std::string>{"4 1 16 00 00 00 00"});
+    }
+}
+
+TEST_F(TapBetweenEnds, AfterItsFolderIsRemovedTheBytesStillFlow)
+{
+    const auto captureFolder = folder.Path() / "captures";
+    std::filesystem::create_directory(captureFolder);
+    const auto file = captureFolder / "line.pcapng";
+    ASSERT_TRUE(Start({"--pcapng", file.string()}));
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+    std::filesystem::remove_all(captureFolder);
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 17), Telegram(4, 1, 17)));
+    EXPECT_TRUE(tap->SaysOnError("ostrel-tap: capture stopped: " + file.string() + " was removed; the bytes go on"))
+        << tap->Errors();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 20, {1, 2, 3, 4}), Telegram(4, 1, 255)));
+    const auto errors = Lines(tap->Errors());
+    EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& l) { return l.find("stopped") != l.npos; }), 1)
+        << "one line for the stop: " << tap->Errors();
+    EXPECT_EQ(tap->End(SIGINT), 0);
+}
+
+// The holder keeps the device locked until its standard input closes.
+TEST_F(TapBetweenEnds, ADeviceAnotherProgramHoldsIsRefused)
+{
+    QProcess holder;
+    holder.start(PORT_HOLDER, {"--flock", QString::fromStdString(device.SlaveName())});
+    ASSERT_TRUE(holder.waitForReadyRead(10000)) << holder.errorString().toStdString();
+    ASSERT_EQ(holder.readLine().trimmed().toStdString(), "locked");
+    TapProcess refused(folder.Path(), {"--link", link.string(), device.SlaveName()});
+    EXPECT_EQ(refused.Exit(), 1);
+    // The kernel keeps the first 15 characters of a program's name.
+    EXPECT_EQ(refused.Errors(),
+              "ostrel-tap: " + device.SlaveName() + ": held by process " + std::to_string(holder.processId())
+                  + " (serial_port_hol)\n");
+    EXPECT_FALSE(std::filesystem::is_symlink(link));
+    holder.closeWriteChannel();
+    EXPECT_TRUE(holder.waitForFinished(10000));
+}
+
+// Listening only: no link for a console, nothing ever written to the
+// device, every record inbound.
+TEST_F(TapBetweenEnds, ListeningSendsNothing)
+{
+    TapProcess listener(folder.Path(), {"--listen", device.SlaveName(), "--text"});
+    ASSERT_TRUE(listener.SaysOnError("ostrel-tap: listening to " + device.SlaveName())) << listener.Errors();
+    EXPECT_FALSE(std::filesystem::exists(link));
+    const Bytes t = Telegram(5, 4, 16, {1, 2, 3, 4});
+    ASSERT_TRUE(device.WriteAll(std::string(t.begin(), t.end()), 2s));
+    ASSERT_TRUE(WaitFor([&] { return !listener.Out().empty(); })) << listener.Errors();
+    EXPECT_TRUE(listener.Out().ends_with(" in to 5 from 4 cmd 16 row-request data 1 2 3 4 checksum ok\n"))
+        << listener.Out();
+    EXPECT_EQ(listener.End(SIGINT), 0);
+    EXPECT_EQ(device.ReadFor(1, 100ms), "") << "the listener wrote to the device";
+}
+
+}  // namespace
+}  // namespace ostrel
