@@ -63,6 +63,7 @@ TEST(NodeOptions, EachOptionSetsItsField)
          [](const Options& o) { return o.FloodCmd == 16 && o.FloodCmdLast == 31; }},
         {{"--noise"}, [](const Options& o) { return o.Faults.Noise && !o.Faults.Stray; }},
         {{"--stray"}, [](const Options& o) { return o.Faults.Stray && !o.Faults.Noise; }},
+        {{"--wrong-checksum"}, [](const Options& o) { return o.Faults.WrongChecksum && !o.Faults.Stray; }},
         {{"--seed", "4294967295"}, [](const Options& o) { return o.Faults.Seed == 4294967295u; }},
         {{"--baud", "9600"}, [](const Options& o) { return o.Baud == 9600u; }},
         {{"--unplug-after", "0.25"}, [](const Options& o) { return o.UnplugAfter == 0.25; }},

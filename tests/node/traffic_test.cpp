@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 
 #include <vector>
@@ -101,6 +102,23 @@ INSTANTIATE_TEST_SUITE_P(Cases, NodeLineFaults,
                          ::testing::Values(Faulty{"Noise", {true, false, 1}}, Faulty{"Stray", {false, true, 1}},
                                            Faulty{"NoiseAndStray", {true, true, 1}}),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// Each telegram keeps its eight bytes and gets a checksum one bit off that
+// is no start byte, which a receiver would take for the next telegram.
+TEST(NodeLine, WrongChecksumSpoilsEveryTelegramAndNothingElse)
+{
+    const auto telegrams = Traffic();
+    const auto line = Line({false, false, 1, true}, telegrams);
+    ASSERT_EQ(line.size(), telegrams.size() * wire::TelegramLength);
+    for (std::size_t i = 0; i < telegrams.size(); ++i) {
+        const auto sent = line.begin() + static_cast<std::ptrdiff_t>(i * wire::TelegramLength);
+        ASSERT_TRUE(std::equal(sent, sent + wire::ChkOffset, telegrams[i].begin())) << "telegram " << i;
+        const std::uint8_t chk = sent[wire::ChkOffset];
+        const unsigned off = chk ^ telegrams[i][wire::ChkOffset];
+        EXPECT_TRUE(off == 1 || off == 2) << "telegram " << i << " checksum " << int(chk);
+        EXPECT_NE(chk, wire::StartByte) << "telegram " << i;
+    }
+}
 
 TEST(NodeLine, SameSeedSameLineOtherSeedOtherLine)
 {

@@ -95,6 +95,7 @@ Parser::Parser()
         {"--quiet", [](Options& x) { x.Quiet = true; }},
         {"--noise", [](Options& x) { x.Faults.Noise = true; }},
         {"--stray", [](Options& x) { x.Faults.Stray = true; }},
+        {"--wrong-checksum", [](Options& x) { x.Faults.WrongChecksum = true; }},
         {"--help", [](Options& x) { x.Help = true; }},
         {"--version", [](Options& x) { x.Version = true; }},
         {"-h", [](Options& x) { x.Help = true; }},
@@ -208,6 +209,8 @@ Options:
                      telegram sent
   --stray            now and then a lone 0x55 right before a telegram sent,
                      only where the nine bytes from it fail the checksum
+  --wrong-checksum   every telegram sent with its checksum one bit off
+                     (never 0x55); the "out" lines show it so
   --seed N           seed of --noise and --stray (default 1); the same seed
                      gives the same faults
   --baud N           never send faster than N/10 bytes a second, like a

@@ -13,9 +13,9 @@ constexpr std::size_t CompactAfter = 65536;
 void Outbox::Add(const wire::Bytes& telegram, LineWriter& line)
 {
     const auto before = bytes_.size();
-    line.Append(telegram, bytes_);
+    const wire::Bytes sent = line.Append(telegram, bytes_);
     queued_ += bytes_.size() - before;
-    telegrams_.emplace_back(queued_, telegram);
+    telegrams_.emplace_back(queued_, sent);
 }
 
 void Outbox::Consume(std::size_t n)

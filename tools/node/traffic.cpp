@@ -2,6 +2,18 @@
 
 namespace ostrel::node {
 
+namespace {
+
+// One bit off, and never a start byte, which a receiver hunting for the
+// next telegram after the bad one would take for a new one.
+std::uint8_t SpoiledChecksum(std::uint8_t checksum)
+{
+    const auto spoiled = static_cast<std::uint8_t>(checksum ^ 0x01);
+    return spoiled == wire::StartByte ? static_cast<std::uint8_t>(checksum ^ 0x02) : spoiled;
+}
+
+}  // namespace
+
 wire::Bytes FloodTelegram(std::uint32_t sequence, std::uint8_t to, std::uint8_t from, std::uint8_t command)
 {
     return wire::MakeTelegram(to, from, command,
@@ -15,15 +27,19 @@ std::uint32_t FloodSequence(const wire::Bytes& t)
         | static_cast<std::uint32_t>(t[6]) << 8 | t[7];
 }
 
-void LineWriter::Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line)
+wire::Bytes LineWriter::Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line)
 {
+    wire::Bytes sent = telegram;
+    if (faults_.WrongChecksum)
+        sent[wire::ChkOffset] = SpoiledChecksum(telegram[wire::ChkOffset]);
     if (faults_.Noise)
         AppendNoise(line);
     // Drawn before the fit is known, so the random sequence of a seed does
     // not depend on what the telegrams carry.
-    if (faults_.Stray && random_() % 8 == 0 && StrayFits(telegram))
+    if (faults_.Stray && random_() % 8 == 0 && StrayFits(sent))
         line.push_back(wire::StartByte);
-    line.insert(line.end(), telegram.begin(), telegram.end());
+    line.insert(line.end(), sent.begin(), sent.end());
+    return sent;
 }
 
 void LineWriter::AppendNoise(std::vector<std::uint8_t>& line)

@@ -17,6 +17,7 @@ struct LineFaults {
     bool Noise = false;  // 0..3 garbage bytes, never 0x55, before each telegram
     bool Stray = false;  // now and then a lone 0x55 right before a telegram
     std::uint32_t Seed = 1;
+    bool WrongChecksum = false;  // every telegram with its checksum one bit off, never 0x55
 };
 
 // Puts telegrams on the line the way a poor line would. A stray start byte
@@ -27,7 +28,8 @@ class LineWriter {
 public:
     explicit LineWriter(LineFaults faults) : faults_(faults), random_(faults.Seed) { }
 
-    void Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line);
+    // Returns the telegram as it went on the line.
+    wire::Bytes Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line);
 
 private:
     void AppendNoise(std::vector<std::uint8_t>& line);
