@@ -1,0 +1,144 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bus_link.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include "configuration.h"
+#include "decode.h"
+#include "port_setup.h"
+#include "receive.h"
+#include "send.h"
+#include "telegram_bytes.h"
+
+namespace ostrel::send {
+
+namespace {
+
+void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+Result<Declarations> ChosenPort(const PortChoice& choice)
+{
+    Declarations state;
+    if (!choice.Port || !choice.Settings) {
+        const auto failure = ReadConfiguration(
+            state, [](const QString&) {}, QDir::currentPath());
+        if (failure)
+            return Failure{ConfigurationFailureText(*failure).toStdString()};
+    }
+    if (choice.Port)
+        state.ComPort = *choice.Port;
+    if (choice.Settings)
+        state.ComSettings = *choice.Settings;
+    return state;
+}
+
+std::string Described(const SerialStatus& status)
+{
+    return status.Detail.empty() ? status.Description : status.Description + ": " + status.Detail;
+}
+
+}  // namespace
+
+BusLink::BusLink(const Declarations& state) : state_(state)
+{
+    wake_.setSingleShot(true);
+    wake_.setTimerType(Qt::PreciseTimer);
+}
+
+Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice)
+{
+    auto state = ChosenPort(choice);
+    if (!state)
+        return Failure{state.Error()};
+    std::unique_ptr<BusLink> link(new BusLink(state.Value()));
+    if (const auto failure = OpenPort(link->serial_, link->state_))
+        return Failure{StartupFailureLine(*failure)};
+    return link;
+}
+
+Result<> BusLink::Send(const Outgoing& out)
+{
+    if (auto lost = Lost(); !lost)
+        return lost;
+    TelegramBytes& tx = state_.TxTelegram;
+    tx.Dest = out.To.value_or(0);
+    tx.Cmd = out.Telegram.Cmd;
+    tx.Db1 = out.Telegram.Data[0];
+    tx.Db2 = out.Telegram.Data[1];
+    tx.Db3 = out.Telegram.Data[2];
+    tx.Db4 = out.Telegram.Data[3];
+    state_.OwnAddress = out.From;
+    const SendResult sent = SendTelegram(state_, serial_);
+    if (!sent.Sent())
+        return Failure{"not sent: COM-Port " + std::to_string(state_.ComPort) + ": " + Described(sent.Port)};
+    return {};
+}
+
+Result<bool> BusLink::Receive(std::uint8_t to, Clock::time_point deadline, const Taker& take)
+{
+    for (;;) {
+        while (!waiting_.empty()) {
+            const wire::Bytes t = waiting_.front();
+            waiting_.pop_front();
+            if (t[wire::DestOffset] == to && take(t))
+                return true;
+        }
+        if (auto lost = Lost(); !lost)
+            return Failure{lost.Error()};
+        if (Clock::now() >= deadline)
+            return false;
+        WaitForEvents(deadline);
+        Collect(to);
+    }
+}
+
+Result<> BusLink::Pause(Clock::duration length)
+{
+    const Clock::time_point end = Clock::now() + length;
+    while (Clock::now() < end) {
+        if (auto lost = Lost(); !lost)
+            return lost;
+        WaitForEvents(end);
+    }
+    return Lost();
+}
+
+// One pass of the console's receiving: the ring, the slots, the records.
+// The records for `to` are taken in the order they were decoded.
+void BusLink::Collect(std::uint8_t to)
+{
+    state_.OwnAddress = to;
+    ReceiveBytes(state_, serial_, PumpEvents);
+    DecodeTelegrams(state_);
+    for (Telegram& t : state_.Telegrams) {
+        if (t.Treated)
+            continue;
+        t.Treated = true;
+        waiting_.push_back(WireBytes(t));
+    }
+}
+
+// Returns once something happened, or at the deadline; at once while bytes
+// wait to be framed.
+void BusLink::WaitForEvents(Clock::time_point deadline)
+{
+    if (serial_.InBufferCount() > 0 || state_.RxAvail >= wire::TelegramLength) {
+        PumpEvents();
+        return;
+    }
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    wake_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+Result<> BusLink::Lost()
+{
+    const auto loss = serial_.TakeLoss();
+    if (!loss)
+        return {};
+    return Failure{"COM-Port " + std::to_string(state_.ComPort) + " lost: " + loss->Device + ": " + loss->Reason};
+}
+
+}  // namespace ostrel::send

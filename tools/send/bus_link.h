@@ -1,0 +1,64 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QTimer>
+
+#include "declarations.h"
+#include "options.h"
+#include "qt_serial_component.h"
+#include "result.h"
+#include "telegram.h"
+
+namespace ostrel::send {
+
+using Clock = std::chrono::steady_clock;
+
+// Which port, with which settings; what is not given comes from ostrel.INT.
+struct PortChoice {
+    std::optional<int> Port;
+    std::optional<std::string> Settings;
+};
+
+// The bus of the current folder, reached as the console reaches it: the
+// same configuration file, port number rules, lock and set-up, the same
+// sending, receive ring, framing and decoding. Received bytes arrive while
+// Qt's event loop runs, which the calls below do.
+class BusLink {
+public:
+    // Opens the port; why not, in one line, if it cannot.
+    static Result<std::unique_ptr<BusLink>> Open(const PortChoice& choice);
+
+    Result<> Send(const Outgoing& out);
+
+    // Offers take every telegram to `to`, in the order they came, until it
+    // takes one or the deadline passes; whether it took one. What came
+    // after the one it took waits for the next call.
+    using Taker = std::function<bool(const wire::Bytes& telegram)>;
+    Result<bool> Receive(std::uint8_t to, Clock::time_point deadline, const Taker& take);
+
+    // Lets the time pass; what arrives meanwhile waits for the next Receive.
+    Result<> Pause(Clock::duration length);
+
+private:
+    explicit BusLink(const Declarations& state);
+
+    void Collect(std::uint8_t to);
+    void WaitForEvents(Clock::time_point deadline);
+    Result<> Lost();
+
+    Declarations state_;
+    QtSerialComponent serial_;
+    QTimer wake_;
+    std::deque<wire::Bytes> waiting_;
+};
+
+}  // namespace ostrel::send

@@ -1,0 +1,259 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "options.h"
+
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "cli.h"
+
+namespace ostrel::send {
+
+namespace {
+
+using Setter = std::function<Result<>(Options&, std::string_view)>;
+
+Setter Address(std::optional<std::uint8_t> Outgoing::*field)
+{
+    return [field](Options& o, std::string_view v) -> Result<> {
+        const auto a = cli::Whole<std::uint8_t>(v, 0);
+        if (!a)
+            return Failure{"needs an address from 0 to 255"};
+        o.Send.*field = *a;
+        return {};
+    };
+}
+
+Result<> SetSource(Options& o, std::string_view v)
+{
+    const auto a = cli::Whole<std::uint8_t>(v, 0);
+    if (!a)
+        return Failure{"needs an address from 0 to 255"};
+    o.Send.From = *a;
+    return {};
+}
+
+Result<> SetPort(Options& o, std::string_view v)
+{
+    const auto n = cli::Whole<std::uint8_t>(v, 1);
+    if (!n)
+        return Failure{"needs a port number from 1 to 255 (COM1 to COM255)"};
+    o.Port = *n;
+    return {};
+}
+
+Result<> SetWait(Options& o, std::string_view v)
+{
+    auto s = cli::Seconds(v);
+    if (!s)
+        return Failure{s.Error()};
+    o.Wait = s.Value();
+    return {};
+}
+
+Result<> NotEmpty(std::optional<std::string> Options::*field, Options& o, std::string_view v, const char* what)
+{
+    if (v.empty())
+        return Failure{std::string("needs ") + what};
+    o.*field = std::string(v);
+    return {};
+}
+
+// An option as given: "--name value" or "--name=value".
+struct Argument {
+    std::string_view Name;
+    std::optional<std::string_view> Value;
+};
+
+Argument Split(std::string_view arg)
+{
+    const auto eq = arg.find('=');
+    if (!arg.starts_with("--") || eq == std::string_view::npos)
+        return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+bool IsOption(std::string_view arg) { return arg.starts_with("--") || arg == "-h"; }
+
+// Goes through the arguments once; the first bad one ends it. What is not
+// an option is the telegram: the command and its data.
+class Parser {
+public:
+    // Only these options are known, for a script's send line.
+    explicit Parser(bool addressesOnly);
+    Result<> Parse(std::span<const std::string_view> args);
+
+    Options o;
+    std::vector<std::string_view> words;
+
+private:
+    Result<> Take(std::span<const std::string_view> args, std::size_t& i);
+
+    std::map<std::string_view, std::function<void(Options&)>> flags_;
+    std::map<std::string_view, Setter> valued_{
+        {"--to", Address(&Outgoing::To)},
+        {"--from", SetSource},
+    };
+};
+
+Parser::Parser(bool addressesOnly)
+{
+    if (addressesOnly)
+        return;
+    flags_ = {
+        {"--json", [](Options& x) { x.Json = true; }},
+        {"--help", [](Options& x) { x.Help = true; }},
+        {"-h", [](Options& x) { x.Help = true; }},
+        {"--version", [](Options& x) { x.Version = true; }},
+    };
+    valued_.merge(std::map<std::string_view, Setter>{
+        {"--port", SetPort},
+        {"--settings", [](Options& x, std::string_view v) { return NotEmpty(&Options::Settings, x, v, "settings"); }},
+        {"--wait", SetWait},
+        {"--script", [](Options& x, std::string_view v) { return NotEmpty(&Options::Script, x, v, "a file or -"); }},
+    });
+}
+
+Result<> Parser::Parse(std::span<const std::string_view> args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (!IsOption(args[i])) {
+            words.push_back(args[i]);
+            continue;
+        }
+        if (auto taken = Take(args, i); !taken)
+            return taken;
+    }
+    return {};
+}
+
+// Takes the option at i, and its value after it if it has one.
+Result<> Parser::Take(std::span<const std::string_view> args, std::size_t& i)
+{
+    auto [name, value] = Split(args[i]);
+    if (const auto f = flags_.find(name); f != flags_.end()) {
+        if (value)
+            return Failure{std::string(name) + " takes no value"};
+        f->second(o);
+        return {};
+    }
+    const auto s = valued_.find(name);
+    if (s == valued_.end())
+        return Failure{"unknown option " + std::string(args[i])};
+    if (!value && i + 1 == args.size())
+        return Failure{std::string(name) + " needs a value"};
+    if (!value)
+        value = args[++i];
+    if (auto set = s->second(o, *value); !set)
+        return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(*value) + "\""};
+    return {};
+}
+
+Result<Options> Checked(Parser& p)
+{
+    Options& o = p.o;
+    if (o.Help || o.Version)
+        return o;
+    if (o.Script) {
+        if (!p.words.empty())
+            return Failure{"a script sends what its lines say; \"" + std::string(p.words.front())
+                           + "\" has no place beside --script"};
+        if (o.Wait)
+            return Failure{"a script waits with its expect lines; --wait has no place beside --script"};
+        return o;
+    }
+    if (!o.Send.To)
+        return Failure{"no destination: --to ADDRESS is needed"};
+    auto content = ParseContent(p.words);
+    if (!content)
+        return Failure{content.Error()};
+    o.Send.Telegram = content.Value();
+    return o;
+}
+
+}  // namespace
+
+Result<Options> ParseOptions(std::span<const std::string_view> args)
+{
+    Parser p(false);
+    if (auto parsed = p.Parse(args); !parsed)
+        return Failure{parsed.Error()};
+    return Checked(p);
+}
+
+Result<Outgoing> ParseSendWords(std::span<const std::string_view> words, const Outgoing& start)
+{
+    Parser p(true);
+    p.o.Send = start;
+    if (auto parsed = p.Parse(words); !parsed)
+        return Failure{parsed.Error()};
+    if (!p.o.Send.To)
+        return Failure{"no destination: --to ADDRESS is needed here or on the command line"};
+    auto content = ParseContent(p.words);
+    if (!content)
+        return Failure{content.Error()};
+    p.o.Send.Telegram = content.Value();
+    return p.o.Send;
+}
+
+std::string HelpText()
+{
+    return R"(Usage: ostrel-send [options] --to ADDRESS COMMAND [DATA...]
+       ostrel-send [options] --script FILE|-
+
+Sends telegrams on the bus of the current folder, the way the Ostrel console
+does: ostrel.INT gives the port and its settings, a COMn entry in the folder
+(or /dev/ttyS(n-1)) the device, and the port is locked against other
+programs while it is open.
+
+  ostrel-send --to 5 row-request 0         request row 0 of node 5 (command 16)
+  ostrel-send --to 4 253                   command 253 (auto), data 0 0 0 0
+  ostrel-send --to 4 128 1 2 3 4 --wait 1  command 128, data 1 2 3 4; print
+                                           the answer
+
+COMMAND is a number 0 to 255 or a name of the wire header: stop, start,
+right, left, manual, auto, scan-off, scan-on; a name of a run of codes takes
+the place in the run after it: row-request 0..3 (16..19), scan-row 0..11
+(20..31), row-write 0..3 (144..147). Up to four data bytes follow, 0 to 255
+each; missing ones are 0. Numbers are decimal digits only.
+
+Options:
+  --to ADDRESS     destination, 0 to 255
+  --from ADDRESS   source, 0 to 255 (default 1)
+  --port N         the port instead of ostrel.INT's: COMN, 1 to 255
+  --settings S     the line settings instead of ostrel.INT's, e.g. 9600,N,8,1
+                   (with both --port and --settings ostrel.INT is not read)
+  --wait SECONDS   wait that long for the first telegram from the
+                   destination to the source and print it; decimals allowed
+  --json           print telegrams as JSON, one object a line
+  --script FILE    run the lines of FILE (- for standard input); --to and
+                   --from give the addresses its send lines start from
+  -h, --help       this text
+  --version        the version
+
+A script has one step a line; # starts a comment:
+  send [--to A] [--from A] COMMAND [DATA...]
+  expect [cmd COMMAND] [from A] [data D1 D2 D3 D4] within SECONDS
+  sleep SECONDS
+expect waits for a telegram to the source of the last send line (or of the
+command line) that has the command, sender and data given. Telegrams that
+do not match are passed over; what was received since the last expect
+counts. The script stops at the first expect that is not met, with the line
+number on standard error. It is read whole before anything is sent.
+
+A telegram is printed as
+  from 5 to 1 cmd 16 row-request data 1 2 3 4 checksum 67 ok
+or, with --json,
+  {"from":5,"to":1,"cmd":16,"name":"row-request","data":[1,2,3,4],"checksum":67,"checksum_ok":true}
+A telegram with a wrong checksum is printed with "wrong" (false) and is no
+answer: waiting goes on.
+
+Exit status: 0 sent (with --wait: answered; with --script: every expect
+met); 1 no answer in time, or an expect not met; 2 bad arguments or script,
+or the port could not be used (a port held by another program: the program
+is named). One line on standard error says why.
+)";
+}
+
+}  // namespace ostrel::send

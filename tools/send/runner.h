@@ -1,0 +1,25 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <vector>
+
+#include "bus_link.h"
+#include "options.h"
+#include "script.h"
+
+namespace ostrel::send {
+
+// The exit statuses.
+inline constexpr int Answered = 0;
+inline constexpr int NoAnswer = 1;  // nothing in time, or an expect not met
+inline constexpr int Refused = 2;   // the arguments, the script or the port
+
+// Sends the one telegram of the command line, and with --wait prints the
+// answer; the exit status.
+int SendOne(BusLink& bus, const Options& o);
+
+// Runs the steps in order to the first that fails; the exit status.
+int RunScript(BusLink& bus, const std::vector<Step>& steps, bool json);
+
+}  // namespace ostrel::send
