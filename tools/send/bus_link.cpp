@@ -79,12 +79,8 @@ Result<> BusLink::Send(const Outgoing& out)
 Result<bool> BusLink::Receive(std::uint8_t to, Clock::time_point deadline, const Taker& take)
 {
     for (;;) {
-        while (!waiting_.empty()) {
-            const wire::Bytes t = waiting_.front();
-            waiting_.pop_front();
-            if (t[wire::DestOffset] == to && take(t))
-                return true;
-        }
+        if (OfferWaiting(to, take))
+            return true;
         if (auto lost = Lost(); !lost)
             return Failure{lost.Error()};
         if (Clock::now() >= deadline)
@@ -92,6 +88,17 @@ Result<bool> BusLink::Receive(std::uint8_t to, Clock::time_point deadline, const
         WaitForEvents(deadline);
         Collect(to);
     }
+}
+
+bool BusLink::OfferWaiting(std::uint8_t to, const Taker& take)
+{
+    while (!waiting_.empty()) {
+        const wire::Bytes t = waiting_.front();
+        waiting_.pop_front();
+        if (t[wire::DestOffset] == to && take(t))
+            return true;
+    }
+    return false;
 }
 
 Result<> BusLink::Pause(Clock::duration length)

@@ -51,6 +51,8 @@ public:
 private:
     explicit BusLink(const Declarations& state);
 
+    // Offers what was collected before; whether take took one.
+    bool OfferWaiting(std::uint8_t to, const Taker& take);
     void Collect(std::uint8_t to);
     void WaitForEvents(Clock::time_point deadline);
     Result<> Lost();

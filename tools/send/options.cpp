@@ -84,8 +84,8 @@ public:
     explicit Parser(bool addressesOnly);
     Result<> Parse(std::span<const std::string_view> args);
 
-    Options o;
-    std::vector<std::string_view> words;
+    Options Parsed;
+    std::vector<std::string_view> Words;
 
 private:
     Result<> Take(std::span<const std::string_view> args, std::size_t& i);
@@ -119,7 +119,7 @@ Result<> Parser::Parse(std::span<const std::string_view> args)
 {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (!IsOption(args[i])) {
-            words.push_back(args[i]);
+            Words.push_back(args[i]);
             continue;
         }
         if (auto taken = Take(args, i); !taken)
@@ -135,7 +135,7 @@ Result<> Parser::Take(std::span<const std::string_view> args, std::size_t& i)
     if (const auto f = flags_.find(name); f != flags_.end()) {
         if (value)
             return Failure{std::string(name) + " takes no value"};
-        f->second(o);
+        f->second(Parsed);
         return {};
     }
     const auto s = valued_.find(name);
@@ -145,19 +145,19 @@ Result<> Parser::Take(std::span<const std::string_view> args, std::size_t& i)
         return Failure{std::string(name) + " needs a value"};
     if (!value)
         value = args[++i];
-    if (auto set = s->second(o, *value); !set)
+    if (auto set = s->second(Parsed, *value); !set)
         return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(*value) + "\""};
     return {};
 }
 
 Result<Options> Checked(Parser& p)
 {
-    Options& o = p.o;
+    Options& o = p.Parsed;
     if (o.Help || o.Version)
         return o;
     if (o.Script) {
-        if (!p.words.empty())
-            return Failure{"a script sends what its lines say; \"" + std::string(p.words.front())
+        if (!p.Words.empty())
+            return Failure{"a script sends what its lines say; \"" + std::string(p.Words.front())
                            + "\" has no place beside --script"};
         if (o.Wait)
             return Failure{"a script waits with its expect lines; --wait has no place beside --script"};
@@ -165,7 +165,7 @@ Result<Options> Checked(Parser& p)
     }
     if (!o.Send.To)
         return Failure{"no destination: --to ADDRESS is needed"};
-    auto content = ParseContent(p.words);
+    auto content = ParseContent(p.Words);
     if (!content)
         return Failure{content.Error()};
     o.Send.Telegram = content.Value();
@@ -185,16 +185,16 @@ Result<Options> ParseOptions(std::span<const std::string_view> args)
 Result<Outgoing> ParseSendWords(std::span<const std::string_view> words, const Outgoing& start)
 {
     Parser p(true);
-    p.o.Send = start;
+    p.Parsed.Send = start;
     if (auto parsed = p.Parse(words); !parsed)
         return Failure{parsed.Error()};
-    if (!p.o.Send.To)
+    if (!p.Parsed.Send.To)
         return Failure{"no destination: --to ADDRESS is needed here or on the command line"};
-    auto content = ParseContent(p.words);
+    auto content = ParseContent(p.Words);
     if (!content)
         return Failure{content.Error()};
-    p.o.Send.Telegram = content.Value();
-    return p.o.Send;
+    p.Parsed.Send.Telegram = content.Value();
+    return p.Parsed.Send;
 }
 
 std::string HelpText()
@@ -243,9 +243,9 @@ counts. The script stops at the first expect that is not met, with the line
 number on standard error. It is read whole before anything is sent.
 
 A telegram is printed as
-  from 5 to 1 cmd 16 row-request data 1 2 3 4 checksum 67 ok
+  from 5 to 1 cmd 16 row-request data 1 2 3 4 checksum 69 ok
 or, with --json,
-  {"from":5,"to":1,"cmd":16,"name":"row-request","data":[1,2,3,4],"checksum":67,"checksum_ok":true}
+  {"from":5,"to":1,"cmd":16,"name":"row-request","data":[1,2,3,4],"checksum":69,"checksum_ok":true}
 A telegram with a wrong checksum is printed with "wrong" (false) and is no
 answer: waiting goes on.
 

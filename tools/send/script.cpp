@@ -49,6 +49,7 @@ private:
     Result<> Command(std::span<const std::string_view> words, std::size_t& i);
     Result<> Sender(std::span<const std::string_view> words, std::size_t& i);
     Result<> Data(std::span<const std::string_view> words, std::size_t& i);
+    Result<> Within(std::span<const std::string_view> words, std::size_t& i);
 
     Expectation e_;
     bool within_ = false;
@@ -73,15 +74,19 @@ Result<> ExpectParser::Clause(std::span<const std::string_view> words, std::size
         return Sender(words, i);
     if (keyword == "data" && !e_.Data)
         return Data(words, i);
-    if (keyword == "within" && !within_) {
-        auto s = SecondsAfter(keyword, words, i);
-        if (!s)
-            return Failure{s.Error()};
-        e_.Within = s.Value();
-        within_ = true;
-        return {};
-    }
+    if (keyword == "within" && !within_)
+        return Within(words, i);
     return Failure{"\"" + std::string(keyword) + "\" is not one of cmd, from, data, within, each once"};
+}
+
+Result<> ExpectParser::Within(std::span<const std::string_view> words, std::size_t& i)
+{
+    auto s = SecondsAfter("within", words, i);
+    if (!s)
+        return Failure{s.Error()};
+    e_.Within = s.Value();
+    within_ = true;
+    return {};
 }
 
 Result<> ExpectParser::Command(std::span<const std::string_view> words, std::size_t& i)
@@ -116,34 +121,46 @@ Result<> ExpectParser::Data(std::span<const std::string_view> words, std::size_t
     return {};
 }
 
+Result<Step> SendStep(std::span<const std::string_view> rest, const Outgoing& start, std::uint8_t& source)
+{
+    auto out = ParseSendWords(rest, start);
+    if (!out)
+        return Failure{out.Error()};
+    source = out.Value().From;
+    return Step{0, {}, out.Value()};
+}
+
+Result<Step> ExpectStep(std::span<const std::string_view> rest, std::uint8_t source)
+{
+    auto e = ExpectParser(source).Parse(rest);
+    if (!e)
+        return Failure{e.Error()};
+    return Step{0, {}, e.Value()};
+}
+
+Result<Step> SleepStep(const Words& words)
+{
+    if (words.size() != 2)
+        return Failure{"sleep needs one number of seconds"};
+    std::size_t i = 0;
+    auto s = SecondsAfter("sleep", words, i);
+    if (!s)
+        return Failure{s.Error()};
+    return Step{0, {}, Pause{s.Value()}};
+}
+
 // One line's step. A send line starts from the command line's addresses;
 // expect waits at the source of the send before it.
 Result<Step> ParseStep(const Words& words, const Outgoing& start, std::uint8_t& source)
 {
     const std::string_view verb = words.front();
     const auto rest = std::span(words).subspan(1);
-    if (verb == "send") {
-        auto out = ParseSendWords(rest, start);
-        if (!out)
-            return Failure{out.Error()};
-        source = out.Value().From;
-        return Step{0, {}, out.Value()};
-    }
-    if (verb == "expect") {
-        auto e = ExpectParser(source).Parse(rest);
-        if (!e)
-            return Failure{e.Error()};
-        return Step{0, {}, e.Value()};
-    }
-    if (verb == "sleep" && rest.size() == 1) {
-        std::size_t i = 0;
-        auto s = SecondsAfter(verb, words, i);
-        if (!s)
-            return Failure{s.Error()};
-        return Step{0, {}, Pause{s.Value()}};
-    }
+    if (verb == "send")
+        return SendStep(rest, start, source);
+    if (verb == "expect")
+        return ExpectStep(rest, source);
     if (verb == "sleep")
-        return Failure{"sleep needs one number of seconds"};
+        return SleepStep(words);
     return Failure{"\"" + std::string(verb) + "\" is not one of send, expect, sleep"};
 }
 

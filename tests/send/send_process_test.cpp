@@ -1,0 +1,309 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
+// The built ostrel-send in a bus folder against the built simulated node,
+// and against the node firmware in simavr on ostrel-avrbus: answers, none,
+// wrong checksums, a held port, refused values, scripts.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "child.h"
+#include "node_process.h"
+#include "telegram_text.h"
+#include "temp_folder.h"
+
+namespace ostrel {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto RunLimit = 60s;
+
+class SendFixture : public ::testing::Test {
+protected:
+    ~SendFixture() override
+    {
+        if (node)
+            node->Terminate();
+    }
+
+    ::testing::AssertionResult StartNode(const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args{"--link", (folder.Path() / "COM1").string()};
+        args.insert(args.end(), options.begin(), options.end());
+        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(), args);
+        return Ready("ostrel-node: node");
+    }
+
+#ifdef OSTREL_AVRBUS_PATH
+    ::testing::AssertionResult StartAvrBus()
+    {
+        node = std::make_unique<testing::NodeProcess>(
+            OSTREL_AVRBUS_PATH, folder.Path(),
+            std::vector<std::string>{"--link", (folder.Path() / "COM1").string(), "--firmware", OSTREL_FIRMWARE,
+                                     "--baud", "9600", "--address", "4"});
+        return Ready("ostrel-avrbus: node");
+    }
+#endif
+
+    ::testing::AssertionResult Ready(const std::string& line)
+    {
+        folder.Write("ostrel.INT", "' the test's bus\r\nCOM1 9600,N,8,1\r\n");
+        if (node->WaitForLine(line, 20s))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "not ready: " << node->Log() << node->Errors();
+    }
+
+    // ostrel-send in the folder, with these arguments.
+    testing::Outcome Send(const std::vector<std::string>& args)
+    {
+        std::vector<std::string> argv{OSTREL_SEND_PATH};
+        argv.insert(argv.end(), args.begin(), args.end());
+        const auto start = Clock::now();
+        testing::Outcome outcome = testing::Run(argv, testing::EnvironmentWith({}), RunLimit);
+        took = Clock::now() - start;
+        return outcome;
+    }
+
+    bool NodeReceived(std::uint8_t cmd) const
+    {
+        return node->Log().find(" in  " + testing::LoggedHex(4, 1, cmd).substr(0, 12)) != std::string::npos;
+    }
+
+    testing::WorkFolder folder;
+    std::unique_ptr<testing::NodeProcess> node;
+    Clock::duration took{};
+};
+
+enum class Far { Node, AvrBus };
+
+struct Case {
+    const char* Name;
+    Far End;
+    std::vector<std::string> NodeOptions;
+    std::vector<std::string> Args;
+    int Status;
+    std::string Out;  // standard output, whole
+    std::string Err;  // standard error, whole
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.Name; }
+
+class SendTable : public SendFixture, public ::testing::WithParamInterface<Case> { };
+
+TEST_P(SendTable, StatusAndLinesAreAsTheCaseSays)
+{
+    const Case& c = GetParam();
+    if (c.End == Far::AvrBus) {
+#ifdef OSTREL_AVRBUS_PATH
+        ASSERT_TRUE(StartAvrBus());
+#else
+        GTEST_SKIP() << "built without the AVR toolchain";
+#endif
+    } else {
+        ASSERT_TRUE(StartNode(c.NodeOptions));
+    }
+    const auto outcome = Send(c.Args);
+    ASSERT_TRUE(outcome.Status) << "ostrel-send still running after " << RunLimit.count() << " s";
+    EXPECT_EQ(*outcome.Status, c.Status) << outcome.Err;
+    EXPECT_EQ(outcome.Out, c.Out);
+    EXPECT_EQ(outcome.Err, c.Err);
+}
+
+const Case Cases[] = {
+    {"RowRequestAnswered",
+     Far::Node,
+     {},
+     {"--to", "4", "row-request", "0", "--wait", "10"},
+     0,
+     "from 4 to 1 cmd 16 row-request data 0 0 0 0 checksum 64 ok\n",
+     ""},
+    {"EchoAnsweredAsJson",
+     Far::Node,
+     {"--address", "5"},
+     {"--to", "5", "--from", "2", "128", "1", "255", "85", "4", "--wait", "10", "--json"},
+     0,
+     R"({"from":5,"to":2,"cmd":128,"name":null,"data":[1,255,85,4],"checksum":125,"checksum_ok":true})"
+     "\n",
+     ""},
+    {"SentWithoutWaiting", Far::Node, {}, {"--to", "4", "253"}, 0, "", ""},
+    {"NoAnswerFromAnAbsentNode",
+     Far::Node,
+     {},
+     {"--to", "9", "253", "--wait", "0.5"},
+     1,
+     "",
+     "ostrel-send: no answer from 9 to 1 within 0.5 s\n"},
+    {"AWrongChecksumIsNoAnswer",
+     Far::Node,
+     {"--wrong-checksum"},
+     {"--to", "4", "253", "--wait", "0.5"},
+     1,
+     "from 4 to 1 cmd 253 auto data 1 0 0 0 checksum 173 wrong\n",
+     "ostrel-send: no answer from 4 to 1 within 0.5 s; 1 with a wrong checksum\n"},
+    {"ADataByteTooLarge",
+     Far::Node,
+     {},
+     {"--to", "4", "128", "1", "2", "3", "256", "--wait", "1"},
+     2,
+     "",
+     "ostrel-send: data byte 4 \"256\" is not a number from 0 to 255 (see --help)\n"},
+    {"AnUnknownCommandName",
+     Far::Node,
+     {},
+     {"--to", "4", "scan-of"},
+     2,
+     "",
+     "ostrel-send: command \"scan-of\" is neither a number from 0 to 255 nor a command name (see --help)\n"},
+    {"SettingsTheLineCannotHave",
+     Far::Node,
+     {},
+     {"--to", "4", "253", "--port", "1", "--settings", "9600,X,8,1"},
+     2,
+     "",
+     "ostrel-send: Unexpected error # 380 occured: Invalid property value: settings \"9600,X,8,1\": parity \"X\" is "
+     "not one of N, E, O, M, S\n"},
+    {"FirmwareAnswersARowWrite",
+     Far::AvrBus,
+     {},
+     {"--to", "4", "row-write", "1", "85", "255", "0", "7", "--wait", "10"},
+     0,
+     "from 4 to 1 cmd 17 row-request data 85 255 0 7 checksum 236 ok\n",
+     ""},
+    {"FirmwareAtAnotherAddressIsSilent",
+     Far::AvrBus,
+     {},
+     {"--to", "5", "253", "--wait", "0.5"},
+     1,
+     "",
+     "ostrel-send: no answer from 5 to 1 within 0.5 s\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, SendTable, ::testing::ValuesIn(Cases),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The wait ends about when it was told to, not at the first byte nor much
+// later; the bound above is generous for a loaded machine.
+TEST_F(SendFixture, NoAnswerEndsAfterTheWait)
+{
+    ASSERT_TRUE(StartNode({}));
+    const auto outcome = Send({"--to", "9", "253", "--wait", "1.5"});
+    EXPECT_EQ(outcome.Status, 1) << outcome.Err;
+    EXPECT_GE(took, 1500ms);
+    EXPECT_LT(took, 15s);
+}
+
+TEST_F(SendFixture, WhatWasSentReachesTheNodeAndARefusalSendsNothing)
+{
+    ASSERT_TRUE(StartNode({}));
+    EXPECT_EQ(Send({"--to", "4", "128", "1", "2", "3", "300"}).Status, 2);
+    EXPECT_EQ(Send({"--to", "4", "auto"}).Status, 0);
+    ASSERT_TRUE(node->WaitForLine(" in  " + testing::LoggedHex(4, 1, 253))) << node->Log();
+    EXPECT_FALSE(NodeReceived(128)) << node->Log();
+}
+
+// Another program locked the device: refused, that program named, nothing sent.
+TEST_F(SendFixture, AHeldPortIsRefusedWithItsHolder)
+{
+    ASSERT_TRUE(StartNode({}));
+    const std::string device = std::filesystem::canonical(folder.Path() / "COM1").string();
+    const int fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+    const auto outcome = Send({"--to", "4", "253", "--wait", "1"});
+    ::close(fd);
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Err.rfind("ostrel-send: No contact with COM-Port  1: ./COM1 → " + device + ": held by process "
+                                    + std::to_string(::getpid()) + " (",
+                                0),
+              0u)
+        << outcome.Err;
+    EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
+    EXPECT_FALSE(NodeReceived(253)) << node->Log();
+}
+
+TEST_F(SendFixture, WithoutConfigurationThePortMustBeGiven)
+{
+    ASSERT_TRUE(StartNode({}));
+    std::filesystem::remove(folder.Path() / "ostrel.INT");
+    const auto refused = Send({"--to", "4", "253"});
+    EXPECT_EQ(refused.Status, 2);
+    EXPECT_NE(refused.Err.find("Cannot open the configuration file \"ostrel.INT\" in the folder"), std::string::npos)
+        << refused.Err;
+    const auto sent = Send({"--to", "4", "253", "--port", "1", "--settings", "9600,N,8,1", "--wait", "10"});
+    EXPECT_EQ(sent.Status, 0) << sent.Err;
+    EXPECT_EQ(sent.Out, "from 4 to 1 cmd 253 auto data 1 0 0 0 checksum 172 ok\n");
+}
+
+// The script stops at the expect that is not met, names its line and what
+// came instead, and sends nothing after it.
+TEST_F(SendFixture, AScriptStopsAtTheFailingLine)
+{
+    ASSERT_TRUE(StartNode({}));
+    folder.Write("test.send",
+                 "# a row, then a wrong expectation\n"
+                 "send row-write 0 1 2 3 4\n"
+                 "expect cmd row-request 0 from 4 data 1 2 3 4 within 5\n"
+                 "expect cmd 16 data 9 9 9 9 within 0.3\n"
+                 "send 200\n");
+    const auto outcome = Send({"--to", "4", "--script", "test.send"});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_EQ(outcome.Out, "from 4 to 1 cmd 16 row-request data 1 2 3 4 checksum 68 ok\n");
+    EXPECT_EQ(outcome.Err, "ostrel-send: line 4: expect cmd 16 data 9 9 9 9 within 0.3: not met; nothing came to 1\n");
+    EXPECT_FALSE(NodeReceived(200)) << node->Log();
+}
+
+TEST_F(SendFixture, AScriptFromStandardInputWithABadLineSendsNothing)
+{
+    ASSERT_TRUE(StartNode({}));
+    const auto outcome =
+        testing::Run({"/bin/sh", "-c",
+                      "printf 'send --to 4 253\\nexpect cmd auto within 5\\nsend --to 4 1 2 3 4 5 6\\n' "
+                      "| \"$0\" --script -",
+                      OSTREL_SEND_PATH},
+                     testing::EnvironmentWith({}), RunLimit);
+    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Err, "ostrel-send: script \"-\": line 3: at most 4 data bytes follow the command, not 5\n");
+    EXPECT_FALSE(NodeReceived(253)) << node->Log();
+}
+
+// tools/production_test.send passes on a node that behaves, and stops at
+// its first expect on one whose every answer is spoiled.
+#ifdef OSTREL_PRODUCTION_TEST
+TEST_F(SendFixture, TheProductionTestPassesOnTheFirmware)
+{
+    ASSERT_TRUE(StartAvrBus());
+    const auto outcome = Send({"--to", "4", "--script", OSTREL_PRODUCTION_TEST});
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(outcome.Err, "");
+    EXPECT_NE(outcome.Out.find("from 4 to 1 cmd 18 row-request data 255 0 255 0 checksum "), std::string::npos)
+        << outcome.Out;
+}
+
+TEST_F(SendFixture, TheProductionTestFailsAtItsFirstExpectOnASpoiledNode)
+{
+    ASSERT_TRUE(StartNode({"--wrong-checksum"}));
+    const auto outcome = Send({"--to", "4", "--script", OSTREL_PRODUCTION_TEST});
+    EXPECT_EQ(outcome.Status, 1);
+    EXPECT_EQ(outcome.Err.rfind("ostrel-send: line 12: expect cmd manual within 0.5: not met; the last telegram to 1 "
+                                "was from 4 to 1 cmd 252 manual data 0 0 0 0 checksum ",
+                                0),
+              0u)
+        << outcome.Err;
+}
+#endif
+
+}  // namespace
+}  // namespace ostrel
