@@ -5,6 +5,7 @@
 # again with AddressSanitizer and UndefinedBehaviorSanitizer in a second
 # folder and run every test there too.
 # make console: build the console alone.
+# make deb: the Debian packages ostrel and ostrel-tools, in the build folder.
 # make bench: the benchmarks of docs/performance.md (about 35 minutes).
 # Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
@@ -36,7 +37,7 @@ endif
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja
 
-.PHONY: all setup build console run test sanitize-test screenshot bench
+.PHONY: all setup build console run test sanitize-test screenshot bench deb
 all: build
 
 setup:
@@ -65,6 +66,9 @@ sanitize-test: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON
 	env $(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
+
+deb: build
+	cmake --build $(BUILD) --target deb
 
 screenshot: build
 	bash tools/screenshot.sh $(BUILD)

@@ -78,7 +78,7 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
     if (failure) {
         const QString text = ConfigurationFailureText(*failure);
         std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
-        boxes.Error(text);
+        boxes.Error(text, ConfigurationFailureDetails(*failure));
         end(1);
         return nullptr;
     }

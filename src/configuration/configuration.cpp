@@ -142,6 +142,22 @@ QString ConfigurationFailureText(const ConfigurationFailure& failure)
         .arg(ConfigurationFileName, QDir::toNativeSeparators(failure.Folder), failure.Reason);
 }
 
+QString ConfigurationFailureDetails(const ConfigurationFailure& failure)
+{
+    QString details = QStringLiteral("The console reads %1 from the folder it is started in:\n%2\n\n"
+                                     "Put a file %1 there whose first line names the port and its settings:\n"
+                                     "COM1 9600,N,8,1\n")
+                          .arg(ConfigurationFileName, QDir::toNativeSeparators(failure.Folder));
+#ifndef _WIN32
+    details += QStringLiteral("\nCOM1 is the entry COM1 in that folder, a link to the port's device, e.g.\n"
+                              "ln -s /dev/ttyUSB0 '%1'\n"
+                              "or, better, to the adapter's name under /dev/serial/by-id/. "
+                              "Without that entry COM1 is /dev/ttyS0.")
+                   .arg(QDir(failure.Folder).filePath(QStringLiteral("COM1")));
+#endif
+    return details;
+}
+
 std::vector<QByteArray> SplitLines(const QByteArray& content)
 {
     std::vector<QByteArray> lines;

@@ -138,6 +138,20 @@ TEST_F(StartUpOrder, MissingFileEndsWithAnErrorAndNoWindowOrPort)
     EXPECT_TRUE(serial.PropertyWrites.empty());
 }
 
+// The details say where to put what: the folder looked in on a line of its
+// own, a port line to copy, and the path of the port's link.
+TEST_F(StartUpOrder, MissingFileDetailsNameTheFolderALineAndTheLink)
+{
+    const auto form = Start(nullptr);
+    ASSERT_EQ(boxes.Details.size(), 1);
+    const QStringList lines = boxes.Details[0].split(QLatin1Char('\n'));
+    const QString path = QString::fromStdString(folder.Path().string());
+    EXPECT_TRUE(lines.contains(path)) << boxes.Details[0].toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("COM1 9600,N,8,1"))) << boxes.Details[0].toStdString();
+    EXPECT_TRUE(boxes.Details[0].contains(QStringLiteral("ln -s /dev/ttyUSB0 '%1/COM1'").arg(path)))
+        << boxes.Details[0].toStdString();
+}
+
 // The reason behind a start-up box is its detailed text and, the same, a
 // line on standard error.
 TEST(StartUpFailure, TheBoxesCarryTheReasonAndStandardErrorGetsIt)

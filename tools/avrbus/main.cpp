@@ -17,6 +17,7 @@
 #include "avr_node.h"
 #include "cli.h"
 #include "end_signals.h"
+#include "firmware_path.h"
 #include "line.h"
 #include "options.h"
 #include "pty.h"
@@ -182,7 +183,7 @@ std::vector<std::string_view> Arguments(int argc, char** argv) { return {argv + 
 
 int main(int argc, char** argv)
 {
-    const Built built{OSTREL_AVRBUS_FIRMWARE, OSTREL_AVRBUS_MCU, OSTREL_AVRBUS_CLOCK, OSTREL_AVRBUS_BAUD};
+    const Built built{DefaultFirmware().string(), OSTREL_AVRBUS_MCU, OSTREL_AVRBUS_CLOCK, OSTREL_AVRBUS_BAUD};
     const auto args = Arguments(argc, argv);
     const auto options = ParseOptions(args, built);
     if (!options)
