@@ -67,7 +67,9 @@ sanitize-test: setup
 	env $(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
-deb: build
+deb:
+	@bash tools/setup.sh deb
+	$(CONFIGURE) -DOSTREL_AVR=ON
 	cmake --build $(BUILD) --target deb
 
 screenshot: build

@@ -7,16 +7,19 @@
 #     console   the console and the simulated node (make console, make run)
 #     avr       that, the AVR toolchain and simavr (make run NODE=avr)
 #     fuzz      that and clang with libFuzzer (tools/fuzz.sh)
+#     deb       that and what make deb builds the packages with
 #     bench     everything, and what make bench compares with and profiles with
 set -euo pipefail
 
 # libgtest-dev, libbenchmark-dev: configuring the tree at all; fonts-liberation:
-# the window's fonts.
+# the window's fonts; scdoc, python3: the man pages; librsvg2-bin: the icon's
+# sizes.
 console=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6
   libgtest-dev libbenchmark-dev
   fonts-liberation
+  scdoc python3 librsvg2-bin
 )
 # gcc-avr, avr-libc, binutils-avr: the node firmware; simavr and its
 # libraries, libelf-dev: ostrel-avrbus.
@@ -28,6 +31,16 @@ fuzz=(clang-14 libclang-rt-14-dev)
 # locales: the number formats below; tshark: the tap's tests read its
 # captures with the Wireshark dissector.
 test=(xvfb xauth xdotool imagemagick locales tshark)
+# dpkg-dev, debhelper, fakeroot: make deb, which needs the avr part as well.
+deb=(dpkg-dev debhelper fakeroot)
+# The package tests: lintian; desktop-file-validate; appstreamcli;
+# update-mime-database, and xdg-mime with mimetype to ask the database;
+# xmllint; reuse lint; man to render the pages; xclip to read a box's
+# details.
+package_test=(
+  lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
+  libxml2-utils reuse man-db xclip
+)
 # wireshark: the dissector's screenshot in the README.
 bench=(gtkterm cutecom linux-perf python3 wireshark)
 # "+1" is tested under each of these number formats as well.
@@ -36,7 +49,7 @@ locales=(de_DE sv_SE fa_IR)
 packages=()
 with_locales=false
 add_everything() {
-  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}")
+  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}" "${deb[@]}" "${package_test[@]}")
   with_locales=true
 }
 [ $# -gt 0 ] || add_everything
@@ -45,8 +58,9 @@ for part in "$@"; do
     console) packages+=("${console[@]}") ;;
     avr) packages+=("${console[@]}" "${avr[@]}") ;;
     fuzz) packages+=("${console[@]}" "${fuzz[@]}") ;;
+    deb) packages+=("${console[@]}" "${avr[@]}" "${deb[@]}") ;;
     bench) add_everything; packages+=("${bench[@]}") ;;
-    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz and bench" >&2; exit 2 ;;
+    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz, deb and bench" >&2; exit 2 ;;
   esac
 done
 

@@ -78,7 +78,11 @@ std::vector<std::string> NodeLog::WaitForCount(const std::string& direction, std
 
 std::string NodeLog::Text() const { return testing::FileText(file_); }
 
-ConsoleOnX::ConsoleOnX() : nodeLog(folder.Path() / "node.log") { }
+ConsoleOnX::ConsoleOnX()
+    : nodeProgram(OSTREL_NODE_PATH), consoleCommand{OSTREL_PATH}, consoleFolder(folder.Path()),
+      nodeLog(folder.Path() / "node.log")
+{
+}
 
 void ConsoleOnX::SetUp()
 {
@@ -108,7 +112,7 @@ void ConsoleOnX::TearDown()
 
 void ConsoleOnX::StartNode()
 {
-    node.emplace(OSTREL_NODE_PATH, folder.Path(), std::vector<std::string>{"--link", "./COM1"});
+    node.emplace(nodeProgram, folder.Path(), std::vector<std::string>{"--link", "./COM1"});
     ASSERT_TRUE(node->WaitForLine("ostrel-node: node 4 on ./COM1"))
         << "the node did not get ready: " << node->Log() << node->Errors();
 }
@@ -121,7 +125,7 @@ void ConsoleOnX::StartConsole(const std::vector<std::string>& changes)
                                  "XDG_RUNTIME_DIR=" + folder.Path().string()};
     all.insert(all.end(), changes.begin(), changes.end());
     const Environment environment = EnvironmentWith(all);
-    console.emplace(Launch{{OSTREL_PATH}, environment, folder.Path(), folder.Path() / "console.log"});
+    console.emplace(Launch{consoleCommand, environment, consoleFolder, folder.Path() / "console.log"});
 }
 
 void ConsoleOnX::AnswerBox()

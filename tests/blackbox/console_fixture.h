@@ -103,6 +103,12 @@ protected:
 
     // Declared first so that it goes last, after every program in it ended.
     testing::TempFolder folder;
+    // What StartNode and StartConsole start, and the console's working
+    // folder: the built programs in the test's folder, unless a test names
+    // others.
+    std::filesystem::path nodeProgram;
+    std::vector<std::string> consoleCommand;
+    std::filesystem::path consoleFolder;
     std::optional<XServer> xserver;
     std::optional<Desktop> desktop;
     NodeLog nodeLog;

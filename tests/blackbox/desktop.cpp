@@ -172,4 +172,16 @@ void Desktop::PressReturn(const std::string& window)
     MustXdotool({"windowfocus", "--sync", window, "key", "Return"});
 }
 
+std::string Desktop::CopyBoxDetails(const std::string& box, std::chrono::milliseconds limit)
+{
+    MustXdotool({"windowfocus", "--sync", box, "key", "Tab", "space", "Tab", "ctrl+a", "ctrl+c"});
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (true) {
+        const Outcome copied = Run({"xclip", "-out", "-selection", "clipboard"}, environment_, 5s);
+        if ((copied.Status == 0 && !copied.Out.empty()) || std::chrono::steady_clock::now() >= deadline)
+            return copied.Out;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
 }  // namespace ostrel::blackbox

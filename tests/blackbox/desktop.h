@@ -58,6 +58,10 @@ public:
     void Click(const std::string& window, int x, int y);
     void TypeInto(const std::string& window, int x, int y, const std::string& text);
     void PressReturn(const std::string& window);
+    // The details of a message box with an OK button: Tab to Show Details,
+    // Space opens them, Tab into them, then Ctrl+A and Ctrl+C; read back
+    // from the clipboard with xclip. Empty if nothing came within the limit.
+    std::string CopyBoxDetails(const std::string& box, std::chrono::milliseconds limit = 10s);
 
 private:
     Outcome Xdotool(const std::vector<std::string>& arguments, std::chrono::milliseconds limit = 10s);
