@@ -3,10 +3,10 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a tool's man page in scdoc from its own --help text, so that the
 page and the help cannot differ. The help's parts become the page's
-sections: the usage line the SYNOPSIS, the paragraph after it the NAME and
-DESCRIPTION, "Options:" the OPTIONS, a paragraph that begins "Output on" the
-OUTPUT, "Exit status:" the EXIT STATUS, every other paragraph more of the
-DESCRIPTION. Indented lines outside the options are kept as they are laid
+sections: the usage lines the SYNOPSIS, the paragraphs up to "Options:"
+the NAME (the first sentence) and DESCRIPTION, "Options:" the OPTIONS, a
+paragraph about standard output or error the OUTPUT, "Exit status:" the
+EXIT STATUS, every other paragraph more of the DESCRIPTION. Indented lines outside the options are kept as they are laid
 out; the rest is prose."""
 
 import argparse
@@ -73,38 +73,54 @@ def options(lines):
     return "\n\n".join(f"{term}\n\t{escape(' '.join(w for w in text if w))}" for term, text in entries)
 
 
-def synopsis(line, name):
-    usage = line.removeprefix("Usage:").strip()
-    if not usage.startswith(name):
-        sys.exit(f"help2scdoc: the usage line does not name {name}: {line!r}")
-    return f"*{escape(name)}*" + escape(usage[len(name):]).replace("[options]", "[_options_]")
+def synopsis(lines, name):
+    """One line of the SYNOPSIS for each form the usage gives."""
+    forms = []
+    for line in lines:
+        usage = line.removeprefix("Usage:").strip()
+        if not usage.startswith(name):
+            sys.exit(f"help2scdoc: the usage line does not name {name}: {line!r}")
+        forms.append(f"*{escape(name)}*" + escape(usage[len(name):]).replace("[options]", "[_options_]"))
+    return "\n\n".join(forms)
+
+
+def split_exit_status(part):
+    """A paragraph whose later line begins "Exit status:" is two."""
+    for i, line in enumerate(part[1:], 1):
+        if line.startswith("Exit status:"):
+            return [part[:i], part[i:]]
+    return [part]
 
 
 def summary(description):
     """The description's first sentence up to its first comma, for NAME."""
-    first = description[0].strip()
     words = " ".join(line.strip() for line in description)
     sentence = re.split(r"[.,]", words, maxsplit=1)[0]
-    return sentence[0].lower() + sentence[1:] if first else sentence
+    return sentence[0].lower() + sentence[1:]
+
+
+OUTPUT_PARAGRAPH = re.compile(r"^(Output on|Lines on standard output|On standard error)")
 
 
 def page(help_text, name, section, footer, see_also, files):
     parts = paragraphs(help_text)
-    if len(parts) < 3 or not parts[0][0].startswith("Usage:") or parts[2][0] != "Options:":
+    starts = [part[0] for part in parts]
+    if not starts or not starts[0].startswith("Usage:") or "Options:" not in starts[2:]:
         sys.exit("help2scdoc: the help does not begin with a usage line, a description and Options:")
-    sections = {"DESCRIPTION": [prose_and_layout(parts[1])], "OUTPUT": [], "EXIT STATUS": []}
-    for part in parts[3:]:
+    options_at = starts.index("Options:")
+    sections = {"DESCRIPTION": [prose_and_layout(p) for p in parts[1:options_at]], "OUTPUT": [], "EXIT STATUS": []}
+    for part in (piece for p in parts[options_at + 1:] for piece in split_exit_status(p)):
         if part[0].startswith("Exit status:"):
             part = [part[0].removeprefix("Exit status:").strip()] + part[1:]
             sections["EXIT STATUS"].append(prose_and_layout(part))
-        elif part[0].startswith("Output on"):
+        elif OUTPUT_PARAGRAPH.match(part[0]):
             sections["OUTPUT"].append(prose_and_layout(part))
         else:
             sections["DESCRIPTION"].append(prose_and_layout(part))
     out = [f'{name}({section}) "{footer}"', "", "# NAME", "", f"{escape(name)} - {escape(summary(parts[1]))}", ""]
-    out += ["# SYNOPSIS", "", synopsis(parts[0][0], name), ""]
+    out += ["# SYNOPSIS", "", synopsis(parts[0], name), ""]
     out += ["# DESCRIPTION", "", "\n\n".join(sections["DESCRIPTION"]), ""]
-    out += ["# OPTIONS", "", options(parts[2]), ""]
+    out += ["# OPTIONS", "", options(parts[options_at]), ""]
     for title in ("OUTPUT", "EXIT STATUS"):
         if sections[title]:
             out += [f"# {title}", "", "\n\n".join(sections[title]), ""]

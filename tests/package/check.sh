@@ -100,11 +100,15 @@ check_mime() {
   [ "$found" != "$type" ] || fail "xdg-mime calls ostrel.int $type too"
 }
 
-# Every installed page renders without a warning and carries the version.
+# Every program has its page and ostrel.INT its own; every installed page
+# renders without a warning and carries the version.
 check_man() {
   unpack
+  for program in "$root"/usr/bin/*; do
+    [ -f "$root/usr/share/man/man1/${program##*/}.1.gz" ] || fail "${program##*/} has no man page"
+  done
+  [ -f "$root/usr/share/man/man5/ostrel.INT.5.gz" ] || fail "ostrel.INT has no man page"
   local pages=("$root"/usr/share/man/man*/*)
-  [ ${#pages[@]} -eq 4 ] || fail "not four man pages: ${pages[*]}"
   for page in "${pages[@]}"; do
     local warnings
     warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$scratch/page.txt")
