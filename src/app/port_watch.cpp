@@ -46,28 +46,34 @@ void PortWatch::Check()
                   QStringLiteral("Lost at %1: %2: %3.\nThe console tries to open the port again every second.")
                       .arg(time, where, why));
     lostEntry_ = loss->Entry;
+    refusalTold_ = false;
     retry_.start();
 }
 
 // The entry is looked at again once the port is open, so that a link that
 // went between the look and the open does not leave the port on another
 // device.
-bool PortWatch::OpenThroughLostEntry()
+SerialStatus PortWatch::OpenThroughLostEntry()
 {
     const auto sameEntry = [this] { return PortDevicePath(serial_.CommPort()) == lostEntry_; };
-    if (!sameEntry() || !serial_.SetPortOpen(true).Ok())
-        return false;
-    if (sameEntry())
-        return true;
+    const auto elsewhere = [] { return SerialStatus{DeviceUnavailable, "Device unavailable", "the entry changed"}; };
+    if (!sameEntry())
+        return elsewhere();
+    SerialStatus status = serial_.SetPortOpen(true);
+    if (!status.Ok() || sameEntry())
+        return status;
     serial_.SetPortOpen(false);
-    return false;
+    return elsewhere();
 }
 
 void PortWatch::TryAgain()
 {
     ++attempts_;
-    if (!OpenThroughLostEntry())
+    const SerialStatus status = OpenThroughLostEntry();
+    if (!status.Ok()) {
+        TellRefusal(status);
         return;
+    }
     retry_.stop();
     ForgetUnreadBytes(state_);
     const QString time = Now();
@@ -75,6 +81,20 @@ void PortWatch::TryAgain()
     Record(QStringLiteral("%1 %2 open again: %3").arg(time, PortName(), where));
     boxes_.Notice(NoticeKind::Information, PortName() + QStringLiteral(" is open again"),
                   QStringLiteral("Open again at %1: %2.").arg(time, where));
+}
+
+// A device still missing is what the loss said already; one that is back
+// but another program's is told once, with why.
+void PortWatch::TellRefusal(const SerialStatus& status)
+{
+    if (!status.Refused || refusalTold_)
+        return;
+    refusalTold_ = true;
+    const QString time = Now();
+    const QString why = QString::fromStdString(status.Detail);
+    Record(QStringLiteral("%1 %2 not opened again: %3; trying again every second").arg(time, PortName(), why));
+    boxes_.Notice(NoticeKind::Warning, QString::fromStdString(NoContactText(serial_.CommPort())),
+                  QStringLiteral("Not opened again at %1: %2.\nThe console tries again every second.").arg(time, why));
 }
 
 QString PortWatch::PortName() const { return QStringLiteral("COM-Port %1").arg(serial_.CommPort()); }

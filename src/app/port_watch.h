@@ -17,7 +17,9 @@ namespace ostrel {
 // it already holds, until the device is back; that is told once too. It is
 // opened again only through the entry it was lost from: while a COMn link
 // is away, the port number would lead to a ttyS port instead, another
-// device. A port that never opened at start-up is left as it is.
+// device. A device that is there but another program's (a terminal) is
+// left untouched and told once; the watch goes on trying. A port that
+// never opened at start-up is left as it is.
 //
 // A loss is noticed within a fraction of a second whatever runs: the loop,
 // or a box that waits for the operator in an event loop of its own, where
@@ -40,7 +42,8 @@ public:
 
 private:
     void TryAgain();
-    bool OpenThroughLostEntry();
+    SerialStatus OpenThroughLostEntry();
+    void TellRefusal(const SerialStatus& status);
     QString PortName() const;
 
     Declarations& state_;
@@ -49,6 +52,7 @@ private:
     QTimer look_;
     QTimer retry_;
     std::string lostEntry_;
+    bool refusalTold_ = false;
     int attempts_ = 0;
 };
 

@@ -1,5 +1,7 @@
 #include "qt_serial_component.h"
 
+#include "foreign_terminal.h"
+
 #include <string>
 #include <utility>
 
@@ -288,6 +290,13 @@ SerialStatus QtSerialComponent::OpenDevice()
     entry_ = target.Entry;
     if (target.Device.empty())
         return Unavailable(route_ + ": " + target.Fault);
+    // Looked at before anything opens the device: opening a terminal can
+    // already change what its owner sees.
+    if (const std::string foreign = ForeignTerminal(target.Entry, target.Device); !foreign.empty()) {
+        SerialStatus refused = Unavailable(route_ + ": " + foreign);
+        refused.Refused = true;
+        return refused;
+    }
     LockProbe lock(target.Device);
     if (lock.HeldElsewhere())
         return Unavailable(route_ + ": " + HeldText(target.Device));

@@ -21,6 +21,9 @@ struct SerialStatus {
     // What the operator can act on: the device the port number led to, the
     // system's reason and the fix where one is known. May be empty.
     std::string Detail;
+    // The device is there but belongs to another program, and was left as
+    // it was: worth telling where a device still missing is not.
+    bool Refused = false;
 
     bool Ok() const { return Number == 0; }
 };

@@ -1,0 +1,145 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "foreign_terminal.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "port_target.h"
+#endif
+
+namespace ostrel {
+
+#ifdef _WIN32
+std::string ForeignTerminal(const std::string&, const std::string&) { return {}; }
+#else
+namespace {
+
+namespace fs = std::filesystem;
+
+// The kernel's encoding of a device number in /proc/PID/stat's tty_nr.
+dev_t DecodedTty(unsigned long long tty)
+{
+    const auto major = static_cast<unsigned>((tty >> 8) & 0xfff);
+    const auto minor = static_cast<unsigned>((tty & 0xff) | ((tty >> 12) & 0xfff00));
+    return makedev(major, minor);
+}
+
+struct Controller {
+    std::string Pid;
+    std::string Session;
+};
+
+// The fields after the program's name: state, ppid, pgrp, session, tty_nr.
+bool ControlledBy(const fs::path& process, dev_t terminal, Controller& found)
+{
+    std::ifstream file(process / "stat");
+    std::string line;
+    std::getline(file, line);
+    const std::size_t nameEnd = line.rfind(')');
+    if (nameEnd == std::string::npos)
+        return false;
+    std::istringstream fields(line.substr(nameEnd + 1));
+    std::string state;
+    std::string parent;
+    std::string group;
+    unsigned long long tty = 0;
+    if (!(fields >> state >> parent >> group >> found.Session >> tty) || tty == 0)
+        return false;
+    found.Pid = process.filename().string();
+    return DecodedTty(tty) == terminal;
+}
+
+std::string ProgramName(const fs::path& process)
+{
+    std::ifstream comm(process / "comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+// The first process found whose controlling terminal the device is.
+std::string ControllingTerminalOf(dev_t terminal)
+{
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        const std::string pid = process.path().filename().string();
+        Controller found;
+        if (pid.find_first_not_of("0123456789") != std::string::npos || !ControlledBy(process.path(), terminal, found))
+            continue;
+        const std::string name = ProgramName(process.path());
+        return "the controlling terminal of process " + found.Pid + (name.empty() ? "" : " (" + name + ")")
+            + ", session " + found.Session + "; the console does not take another program's terminal";
+    }
+    return {};
+}
+
+// The last link of the chain from the entry: the one that names the device.
+fs::path NamingLink(const fs::path& entry)
+{
+    std::error_code error;
+    fs::path link;
+    fs::path at = entry;
+    for (int hops = 0; hops < 40 && fs::is_symlink(at, error); ++hops) {
+        link = at;
+        const fs::path target = fs::read_symlink(at, error);
+        at = target.is_absolute() ? target : at.parent_path() / target;
+    }
+    return link;
+}
+
+bool Before(const timespec& a, const timespec& b)
+{
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+std::string ClockTime(const timespec& when)
+{
+    std::tm local{};
+    ::localtime_r(&when.tv_sec, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    char milliseconds[8];
+    std::snprintf(milliseconds, sizeof milliseconds, ".%03ld", when.tv_nsec / 1000000);
+    return std::string(text) + milliseconds;
+}
+
+// A pseudo-terminal's node is made with it, and a link to it after it; a
+// link made before the node was made for an earlier one of that number.
+std::string StaleLink(const fs::path& entry, const struct stat& device)
+{
+    const fs::path link = NamingLink(entry);
+    struct stat linkInfo { };
+    if (link.empty() || ::lstat(link.c_str(), &linkInfo) != 0 || !Before(linkInfo.st_ctim, device.st_ctim))
+        return {};
+    return "a pseudo-terminal made at " + ClockTime(device.st_ctim) + ", after the link " + link.filename().string()
+        + " to it (" + ClockTime(linkInfo.st_ctim)
+        + "): its number went to another program since the one the link was made for; a pseudo-terminal is "
+          "taken only through a link made after it";
+}
+
+}  // namespace
+
+std::string ForeignTerminal(const std::string& entry, const std::string& device)
+{
+    struct stat info { };
+    if (::stat(device.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
+        return {};
+    std::string reason = ControllingTerminalOf(info.st_rdev);
+    if (reason.empty() && IsPseudoTerminal(device))
+        reason = StaleLink(entry, info);
+    return reason;
+}
+#endif
+
+}  // namespace ostrel
