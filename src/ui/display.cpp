@@ -8,6 +8,7 @@
 #include "frame_pacer.h"
 #include "telegram_bytes.h"
 #include "text_boxes.h"
+#include "visible_controls_box.h"
 
 namespace ostrel {
 
@@ -136,9 +137,21 @@ QString TelegramViewText(const Declarations& state)
 
 namespace {
 
+// The slots' bytes with their control bytes as dots; the tabs between
+// the slots stay tabs.
+QString ShownReceivedStrings(const Declarations& state)
+{
+    QString text;
+    for (const std::string& slot : state.TelegramStrings) {
+        text += WithVisibleControls(QString::fromLatin1(slot.data(), static_cast<qsizetype>(slot.size())));
+        text += QLatin1Char('\t');
+    }
+    return text;
+}
+
 void WriteServiceView(const Declarations& state, const FormControls& form)
 {
-    SetText(*form.TxtReceive, ReceivedStringsText(state));
+    SetText(*form.TxtReceive, ReceivedStringsText(state), ShownReceivedStrings(state));
     SetText(*form.Untreat[1], Text(state.TelegramIndex));
     SetText(*form.Untreat[0], Text(state.StringIndex));
     SetText(*form.TelegramView, TelegramViewText(state));

@@ -14,6 +14,7 @@
 #include "port_setup.h"
 #include "received_view.h"
 #include "text_boxes.h"
+#include "visible_controls_box.h"
 
 namespace ostrel {
 
@@ -38,7 +39,8 @@ void StyleBox(QWidget& box, const TextBoxDesign& design)
 void AddTextBox(QWidget& form, const TextBoxDesign& design)
 {
     if (design.Kind == BoxKind::MultiLine) {
-        auto* box = new QPlainTextEdit(&form);
+        // The raw received bytes draw their control bytes as dots.
+        auto* box = design.Name == "TxtReceive" ? new VisibleControlsBox(&form) : new QPlainTextEdit(&form);
         StyleBox(*box, design);
         box->setReadOnly(design.ReadOnly);
         return;

@@ -77,10 +77,12 @@ void SetText(QLineEdit& box, const QString& text)
         box.setCursorPosition(0);
 }
 
-void SetText(QPlainTextEdit& box, const QString& text)
+void SetText(QPlainTextEdit& box, const QString& text) { SetText(box, text, text); }
+
+void SetText(QPlainTextEdit& box, const QString& text, const QString& shown)
 {
-    const QVariant shown = box.property(ShownTextProperty);
-    if (shown.isValid() && shown.toString() == text && !box.document()->isModified())
+    const QVariant given = box.property(ShownTextProperty);
+    if (given.isValid() && given.toString() == text && !box.document()->isModified())
         return;
 
     const int scroll = box.verticalScrollBar()->value();
@@ -88,7 +90,7 @@ void SetText(QPlainTextEdit& box, const QString& text)
     const int anchor = cursor.anchor();
     const int position = cursor.position();
 
-    QString lines = text;
+    QString lines = shown;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     if (!ReplaceChangedLines(box, lines))
         box.setPlainText(lines);

@@ -13,6 +13,10 @@ namespace ostrel {
 // shows the start of its text.
 void SetText(QLineEdit& box, const QString& text);
 void SetText(QPlainTextEdit& box, const QString& text);
+// The same, the box drawing shown in its place: a text of as many
+// characters, line for line, that only looks different (control bytes as dots).
+// ShownText still gives text.
+void SetText(QPlainTextEdit& box, const QString& text, const QString& shown);
 
 // Lines longer than this are shown cut, with a note of how much is left
 // out: the text layout of a line of megabytes holds the window for minutes.

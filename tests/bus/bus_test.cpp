@@ -24,6 +24,7 @@
 #include "report.h"
 #include "telegram.h"
 #include "telegram_bytes.h"
+#include "text_boxes.h"
 #include "traffic.h"
 
 namespace ostrel {
@@ -217,8 +218,9 @@ TEST_F(Bus, ServicePanelListsTheNodesAnswer)
         << form->Controls().TelegramView->toPlainText().toStdString();
     EXPECT_TRUE(Logged("out", answer)) << node->Log();
     const std::string raw(answer.begin() + 1, answer.end());
-    EXPECT_TRUE(form->Controls().TxtReceive->toPlainText().contains(QString::fromLatin1(raw + TreatedMark + '\t')))
-        << form->Controls().TxtReceive->toPlainText().toStdString();
+    // The text the box holds; it draws the control bytes as dots.
+    EXPECT_TRUE(ShownText(*form->Controls().TxtReceive).contains(QString::fromLatin1(raw + TreatedMark + '\t')))
+        << ShownText(*form->Controls().TxtReceive).toStdString();
     EXPECT_EQ(form->Controls().rCMD->text(), "253");
 }
 
