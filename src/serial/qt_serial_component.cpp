@@ -1,6 +1,7 @@
 #include "qt_serial_component.h"
 
 #include "foreign_terminal.h"
+#include "lock_file.h"
 
 #include <string>
 #include <utility>
@@ -112,6 +113,14 @@ private:
     int fd_ = -1;
     bool heldElsewhere_ = false;
 };
+
+// The lock file QSerialPort found in its way is the one thing that OpenFault
+// cannot see from outside.
+std::string WhyNotOpened(const std::string& device)
+{
+    const std::string lock = UnknownLockFile(device);
+    return lock.empty() ? OpenFault(device) : "held by another program: " + lock;
+}
 
 }  // namespace
 
@@ -304,7 +313,7 @@ SerialStatus QtSerialComponent::OpenDevice()
     port_.clearError();
     if (!port_.open(QIODevice::ReadWrite)) {
         if (MeansDeviceUnavailable(port_.error()))
-            return Unavailable(route_ + ": " + OpenFault(target.Device));
+            return Unavailable(route_ + ": " + WhyNotOpened(target.Device));
         return PlatformFailure(PortOpenFailed);
     }
     if (!lock.HandTo(port_)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -177,6 +178,32 @@ TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumberAndSayWh
         EXPECT_EQ(failure->Detail, c.Detail);
         EXPECT_FALSE(serial.PortOpen());
     }
+}
+
+// QSerialPort takes a lock file whose content names no process as another
+// program's while it is younger than 30 s: the details say it is that file.
+TEST_F(PortSetupOnPty, ALockFileOfUnknownContentIsNamedWithItsAge)
+{
+    std::string name = port.Line().SlaveName().substr(std::string("/dev/").size());
+    std::replace(name.begin(), name.end(), '/', '_');
+    const std::filesystem::path lock = std::filesystem::path("/var/lock") / ("LCK.." + name);
+    if (::access("/var/lock", W_OK) != 0 || std::filesystem::exists(lock))
+        GTEST_SKIP() << "needs /var/lock, where QSerialPort looks first, writable and free of " << lock;
+    for (const char* content : {"", "garbage\n"}) {
+        SCOPED_TRACE(std::string("content \"") + content + "\"");
+        std::ofstream(lock) << content;  // closed at the end of the statement
+        const auto failure = OpenPort(serial, StateFor(1, "9600,N,8,1"));
+        std::filesystem::remove(lock);
+
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->Message, "No contact with COM-Port  1");
+        const std::string said = "./COM1 → " + port.Line().SlaveName() + ": held by another program: a lock file "
+            + lock.string() + " of unknown content, ";
+        const std::string rule = " s old; QSerialPort takes it as another program's until it is 30 s old";
+        ASSERT_TRUE(failure->Detail.starts_with(said) && failure->Detail.ends_with(rule)) << failure->Detail;
+        EXPECT_LE(std::stoi(failure->Detail.substr(said.size())), 2) << "its age in seconds";
+    }
+    EXPECT_FALSE(OpenPort(serial, StateFor(1, "9600,N,8,1")).has_value()) << "without the file the port opens";
 }
 
 TEST_F(PortSetupOnPty, AMissingTtySDeviceIsUnavailable)
