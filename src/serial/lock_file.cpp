@@ -32,7 +32,7 @@ QString LockFilePath(const QString& device)
                               QStringLiteral("/run/lock"),
                               QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
     for (const QString& folder : folders) {
-        const QString file = folder + QStringLiteral("/LCK..") + name;
+        QString file = folder + QStringLiteral("/LCK..") + name;
         const QFileInfo info(folder);
         if (info.isReadable() && (QFile::exists(file) || info.isWritable()))
             return file;
