@@ -132,7 +132,7 @@ protected:
 
 TEST_F(InstalledTools, TheToolsTellTheBuildsVersion)
 {
-    for (const std::string tool : {"ostrel-node", "ostrel-avrbus", "ostrel-tap"}) {
+    for (const std::string tool : {"ostrel-node", "ostrel-avrbus", "ostrel-send", "ostrel-tap"}) {
         const Outcome version = Tool(tool, {"--version"});
         EXPECT_EQ(version.Status, 0) << tool;
         EXPECT_EQ(version.Out, tool + " " + OSTREL_VERSION + "\n");
