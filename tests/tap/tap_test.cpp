@@ -167,11 +167,11 @@ Dissected Dissect(const std::filesystem::path& file)
 // "in" at the node is "out" at the console.
 std::vector<std::string> NodeTelegrams(const std::vector<std::string>& log, const std::string& way)
 {
-    static const std::regex telegram(R"(^ *[0-9.]+ (in |out|bad) 55 (..) (..) (..) (.. .. .. ..) ..$)");
+    static const std::regex Logged(R"(^ *[0-9.]+ (in |out|bad) 55 (..) (..) (..) (.. .. .. ..) ..$)");
     std::vector<std::string> found;
     for (const std::string& line : log) {
         std::smatch m;
-        if (!std::regex_match(line, m, telegram) || m[1] != way)
+        if (!std::regex_match(line, m, Logged) || m[1] != way)
             continue;
         std::string data = m[5];
         std::transform(data.begin(), data.end(), data.begin(), ::tolower);

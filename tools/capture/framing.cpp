@@ -49,19 +49,21 @@ void Framing::TakeOne(const Byte& byte, std::vector<Record>& out)
         return;
     }
     window_.push_back(byte);
-    if (step.Outcome == FrameGood || (step.Outcome == FrameBad && framer_.Filled == 0)) {
+    if (step.Outcome == FrameGood || (step.Outcome == FrameBad && framer_.Filled == 0))
         EmitWindow(out);
-        return;
-    }
-    if (step.Outcome == FrameBad) {
-        // The start byte and what was skipped after it are let go; the
-        // framer keeps the rest from the next start byte on.
-        const auto kept = window_.end() - framer_.Filled;
-        noise_.insert(noise_.end(), window_.begin(), kept);
-        window_.erase(window_.begin(), kept);
-        if (noise_.size() >= LongestNoise)
-            EmitNoise(out);
-    }
+    else if (step.Outcome == FrameBad)
+        LetGo(out);
+}
+
+// The start byte of a wrong window and what was skipped after it are let
+// go; the framer keeps the rest from the next start byte on.
+void Framing::LetGo(std::vector<Record>& out)
+{
+    const auto kept = window_.end() - framer_.Filled;
+    noise_.insert(noise_.end(), window_.begin(), kept);
+    window_.erase(window_.begin(), kept);
+    if (noise_.size() >= LongestNoise)
+        EmitNoise(out);
 }
 
 void Framing::EmitNoise(std::vector<Record>& out)

@@ -43,6 +43,7 @@ private:
     };
 
     void TakeOne(const Byte& byte, std::vector<Record>& out);
+    void LetGo(std::vector<Record>& out);
     void EmitNoise(std::vector<Record>& out);
     void EmitWindow(std::vector<Record>& out);
 

@@ -64,26 +64,31 @@ const std::map<std::string_view, Setter> Valued{
     {"--listen", SetListen},
 };
 
+// A flag, or a word alone: the device.
+Result<> TakeWord(Options& o, std::string_view arg)
+{
+    if (const auto f = Flags.find(arg); f != Flags.end()) {
+        f->second(o);
+        return {};
+    }
+    if (arg.starts_with("-"))
+        return Failure{"unknown option " + std::string(arg)};
+    if (!o.Device.empty())
+        return Failure{"one device only, not also \"" + std::string(arg) + "\""};
+    o.Device = arg;
+    return {};
+}
+
 // One argument at i, and the value after it if it takes one: "--name value"
-// or "--name=value"; a word alone is the device.
+// or "--name=value".
 Result<> Take(Options& o, std::span<const std::string_view> args, std::size_t& i)
 {
     const std::string_view arg = args[i];
     const auto eq = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
     const std::string_view name = arg.substr(0, eq);
-    if (const auto f = Flags.find(name); f != Flags.end() && eq == std::string_view::npos) {
-        f->second(o);
-        return {};
-    }
     const auto s = Valued.find(name);
-    if (s == Valued.end()) {
-        if (arg.starts_with("-"))
-            return Failure{"unknown option " + std::string(arg)};
-        if (!o.Device.empty())
-            return Failure{"one device only, not also \"" + std::string(arg) + "\""};
-        o.Device = arg;
-        return {};
-    }
+    if (s == Valued.end())
+        return TakeWord(o, arg);
     if (eq == std::string_view::npos && i + 1 == args.size())
         return Failure{std::string(name) + " needs a value"};
     const std::string_view value = eq == std::string_view::npos ? args[++i] : arg.substr(eq + 1);

@@ -83,19 +83,7 @@ Tap::Tap(const Options& options, Device device, std::optional<Pty> pty, Outputs 
 
 int Tap::Run()
 {
-    while (!cli::EndRequested() && lost_.empty()) {
-        if (!Wait())
-            break;
-        if (deviceWritable_ && !Drain(device_.Fd(), out_))
-            break;
-        if (consoleWritable_)
-            Drain(pty_->Master(), in_);
-        if (deviceReadable_ && !FromDevice())
-            break;
-        if (consoleReadable_)
-            FromConsole();
-        Tidy();
-    }
+    while (!cli::EndRequested() && lost_.empty() && Turn()) { }
     in_.Framing.Finish(records_);
     out_.Framing.Finish(records_);
     outputs_.Write(records_);
@@ -105,22 +93,40 @@ int Tap::Run()
     return cli::Done;
 }
 
-// Reads a side only while the other has room for what it sends on.
+// One wait and what came of it; false once the device failed.
+bool Tap::Turn()
+{
+    if (!Wait())
+        return false;
+    if (deviceWritable_ && !Drain(device_.Fd(), out_))
+        return false;
+    if (consoleWritable_)
+        Drain(pty_->Master(), in_);
+    if (deviceReadable_ && !FromDevice())
+        return false;
+    if (consoleReadable_)
+        FromConsole();
+    Tidy();
+    return true;
+}
+
+// What to wait for on a side: reading only while the other side has room
+// for what it sends on, writing while its own backlog waits.
+short Tap::Events(const Way& from, const Way& to)
+{
+    short events = to.Backlog.size() < LongestBacklog ? POLLIN : 0;
+    if (!from.Backlog.empty())
+        events |= POLLOUT;
+    return events;
+}
+
 bool Tap::Wait()
 {
     std::array<pollfd, 2> fds{};
-    short deviceEvents = in_.Backlog.size() < LongestBacklog ? POLLIN : 0;
-    if (!out_.Backlog.empty())
-        deviceEvents |= POLLOUT;
-    fds[0] = {device_.Fd(), deviceEvents, 0};
-    nfds_t count = 1;
-    if (pty_) {
-        short consoleEvents = out_.Backlog.size() < LongestBacklog ? POLLIN : 0;
-        if (!in_.Backlog.empty())
-            consoleEvents |= POLLOUT;
-        fds[1] = {pty_->Master(), consoleEvents, 0};
-        count = 2;
-    }
+    fds[0] = {device_.Fd(), Events(out_, in_), 0};
+    const nfds_t count = pty_ ? 2 : 1;
+    if (pty_)
+        fds[1] = {pty_->Master(), Events(in_, out_), 0};
     const auto until = UntilTidy();
     timespec timeout{};
     if (until) {
@@ -261,11 +267,12 @@ void Tap::Tidy()
 std::optional<Tap::Clock::duration> Tap::UntilTidy() const
 {
     std::optional<Clock::time_point> due;
+    const auto earliest = [&due](Clock::time_point at) { due = due ? std::min(*due, at) : at; };
     for (const Way* way : {&in_, &out_})
         if (!way->Quiet)
-            due = due ? std::min(*due, way->LastByte + QuietAfter) : way->LastByte + QuietAfter;
+            earliest(way->LastByte + QuietAfter);
     if (unflushed_)
-        due = due ? std::min(*due, lastFlush_ + FlushEvery) : lastFlush_ + FlushEvery;
+        earliest(lastFlush_ + FlushEvery);
     if (!due)
         return std::nullopt;
     return std::max(Clock::duration::zero(), *due - Clock::now());

@@ -62,6 +62,8 @@ private:
         bool Quiet = true;
     };
 
+    bool Turn();
+    static short Events(const Way& from, const Way& to);
     bool Wait();
     bool FromDevice();
     void FromConsole();
