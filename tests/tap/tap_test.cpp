@@ -105,7 +105,7 @@ private:
 struct Shown {
     std::string Direction;  // "in" or "out"
     std::string Kind;       // "0" telegram, "1" noise
-    std::string Dest, Src, Cmd, Data, ChecksumStatus, Noise, Info, Expert;
+    std::string Dest, Src, Cmd, Data, ChecksumStatus, Noise, Info, Expert, Collision;
 };
 
 struct Dissected {
@@ -118,47 +118,24 @@ struct Dissected {
 // dissector all the same; only its standard output is read.
 Dissected Dissect(const std::filesystem::path& file)
 {
-    const auto outcome = testing::Run({"tshark",
-                                       "-X",
-                                       std::string("lua_script:") + OSTREL_DISSECTOR,
-                                       "-r",
-                                       file.string(),
-                                       "-T",
-                                       "fields",
-                                       "-E",
-                                       "separator=|",
-                                       "-E",
-                                       "occurrence=f",
-                                       "-e",
-                                       "frame.packet_flags_direction",
-                                       "-e",
-                                       "ostrel.kind",
-                                       "-e",
-                                       "ostrel.dest",
-                                       "-e",
-                                       "ostrel.src",
-                                       "-e",
-                                       "ostrel.cmd",
-                                       "-e",
-                                       "ostrel.data",
-                                       "-e",
-                                       "ostrel.checksum.status",
-                                       "-e",
-                                       "ostrel.noise",
-                                       "-e",
-                                       "_ws.col.Info",
-                                       "-e",
-                                       "_ws.expert.message"},
-                                      testing::EnvironmentWith({}), 60s);
+    std::vector<std::string> argv{"tshark", "-X",          std::string("lua_script:") + OSTREL_DISSECTOR,
+                                  "-r",     file.string(), "-T",
+                                  "fields", "-E",          "separator=|",
+                                  "-E",     "occurrence=f"};
+    for (const char* field :
+         {"frame.packet_flags_direction", "ostrel.kind", "ostrel.dest", "ostrel.src", "ostrel.cmd", "ostrel.data",
+          "ostrel.checksum.status", "ostrel.noise", "_ws.col.Info", "_ws.expert.message", "ostrel.collision"})
+        argv.insert(argv.end(), {"-e", field});
+    const auto outcome = testing::Run(argv, testing::EnvironmentWith({}), 60s);
     Dissected d{{}, outcome.Err, outcome.Status};
     for (const std::string& line : Lines(outcome.Out)) {
         std::vector<std::string> f;
         std::stringstream fields(line);
         for (std::string field; std::getline(fields, field, '|');)
             f.push_back(field);
-        f.resize(10);
+        f.resize(11);
         const std::string way = f[0] == "0x00000001" ? "in" : f[0] == "0x00000002" ? "out" : "?" + f[0];
-        d.Records.push_back({way, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9]});
+        d.Records.push_back({way, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
     }
     return d;
 }
@@ -431,6 +408,71 @@ TEST_F(TapBetweenEnds, ListeningSendsNothing)
     EXPECT_EQ(listener.End(SIGINT), 0);
     EXPECT_EQ(device.ReadFor(1, 100ms), "") << "the listener wrote to the device";
 }
+
+// The simulated lines write the same records: what the console sent is
+// outbound, what it heard inbound.
+TEST(TapOfTheSimulatedNode, ItsLineIsCapturedAsTheTapCapturesIt)
+{
+    testing::TempFolder folder;
+    const auto capture = folder.Path() / "node.pcapng";
+    testing::NodeProcess node(OSTREL_NODE_PATH, folder.Path(),
+                              {"--link", (folder.Path() / "COM1").string(), "--noise", "--pcapng", capture.string()});
+    ASSERT_TRUE(node.WaitForLine("ostrel-node: node 4 on ")) << node.Errors();
+    testing::ConsolePort console(folder.Path() / "COM1");
+    ASSERT_TRUE(console.IsOpen());
+    ASSERT_TRUE(console.Write(Telegram(4, 1, 16)));
+    ASSERT_TRUE(node.WaitForLine(" out 55 01 04 10")) << node.Log();
+    ASSERT_EQ(node.Terminate(), 0) << node.Errors();
+
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    EXPECT_EQ(TapTelegrams(d, "out"), std::vector<std::string>{"4 1 16 00 00 00 00"});
+    EXPECT_EQ(TapTelegrams(d, "in"), std::vector<std::string>{"1 4 16 00 00 00 00"});
+    EXPECT_TRUE(std::ranges::any_of(d.Records, [](const Shown& r) { return r.Kind == "1" && r.Direction == "in"; }))
+        << "--noise before the answer is missing";
+}
+
+#ifdef OSTREL_AVRBUS_PATH
+// Two nodes scanning at once on the simulated bus collide; the bytes the
+// console heard garbled are marked so.
+TEST(TapOfTheSimulatedBus, BytesACollisionGarbledAreMarked)
+{
+    testing::TempFolder folder;
+    const auto capture = folder.Path() / "bus.pcapng";
+    testing::NodeProcess bus(
+        OSTREL_AVRBUS_PATH, folder.Path(),
+        {"--link", (folder.Path() / "COM1").string(), "--address", "4,5", "--pcapng", capture.string()});
+    ASSERT_TRUE(bus.WaitForLine("ostrel-avrbus: nodes 4,5 on ")) << bus.Errors();
+    testing::ConsolePort console(folder.Path() / "COM1");
+    ASSERT_TRUE(console.IsOpen());
+    // One after the other, each answered before the next goes out: the
+    // console hears nothing of a collision it takes part in.
+    for (const std::uint8_t node : {4, 5}) {
+        ASSERT_TRUE(console.Write(Telegram(node, 1, 255)));
+        ASSERT_EQ(console.Read(9, Clock::now() + Deadline), Telegram(1, node, 255, {0, 0, 0, 1}));
+    }
+    const auto collisions = [&] {
+        const auto log = bus.LogLines();
+        return std::ranges::count_if(log,
+                                     [](const std::string& l) { return l.starts_with("ostrel-avrbus: collision"); });
+    };
+    const auto before = collisions();
+    ASSERT_TRUE(WaitFor([&] { return collisions() > before; }, 30s)) << "the two scans never collided: " << bus.Log();
+    // The garbled bytes reach the console once their stop bits are through,
+    // before the scans' next telegrams.
+    EXPECT_EQ(console.Read(27, Clock::now() + Deadline).size(), 27u);
+    ASSERT_EQ(bus.Terminate(), 0) << bus.Errors();
+
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    ASSERT_FALSE(TapTelegrams(d, "out").empty());
+    EXPECT_EQ(TapTelegrams(d, "out").front(), "4 1 255 00 00 00 00");
+    const auto garbled = std::ranges::count_if(d.Records, [](const Shown& r) { return r.Collision == "1"; });
+    EXPECT_GT(garbled, 0) << "no record marked";
+    for (const Shown& r : d.Records)
+        EXPECT_EQ(r.Collision == "1", r.Info.ends_with("[collision]")) << r.Info;
+}
+#endif
 
 }  // namespace
 }  // namespace ostrel

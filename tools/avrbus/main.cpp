@@ -19,6 +19,7 @@
 #include "end_signals.h"
 #include "firmware_path.h"
 #include "line.h"
+#include "line_capture.h"
 #include "options.h"
 #include "pty.h"
 #include "simulation.h"
@@ -53,6 +54,8 @@ private:
     void Pace();
     bool Flush();
     void Summary(double elapsed) const;
+    ostrel::Result<> StartCapture();
+    void Capture(ostrel::capture::Direction way, std::uint8_t byte, bool garbled);
 
     Options o_;
     std::unique_ptr<Firmware> firmware_;
@@ -64,6 +67,8 @@ private:
     double waited_ = 0;
     std::uint64_t fromConsole_ = 0;
     std::uint64_t collisionsSeen_ = 0;
+    std::optional<ostrel::capture::LineCapture> capture_;
+    ostrel::capture::Timestamp captureStart_{};
 };
 
 ostrel::Result<> Bus::Start()
@@ -77,9 +82,12 @@ ostrel::Result<> Bus::Start()
         return ostrel::Failure{sim.Error()};
     sim_ = std::move(sim.Value());
     sim_->ToConsole = [this](const Heard& heard) {
+        Capture(ostrel::capture::Direction::Inbound, heard.Byte, heard.Garbled);
         if (toConsole_.size() < Backlog)
             toConsole_.push_back(heard.Byte);
     };
+    if (auto capture = StartCapture(); !capture)
+        return capture;
     auto pty = ostrel::Pty::Open();
     if (!pty)
         return ostrel::Failure{pty.Error()};
@@ -89,17 +97,42 @@ ostrel::Result<> Bus::Start()
     return {};
 }
 
+// The bus as the console sees it, at simulated time: what it sent is
+// outbound, what it heard inbound, garbled where a collision hit it.
+ostrel::Result<> Bus::StartCapture()
+{
+    if (!o_.Pcapng)
+        return {};
+    auto writer = ostrel::capture::PcapngWriter::Create(
+        *o_.Pcapng, std::string(Program) + " " + std::string(ostrel::cli::Version()), "simulated bus");
+    if (!writer)
+        return ostrel::Failure{writer.Error()};
+    capture_.emplace(std::move(writer.Value()), std::string(Program));
+    return {};
+}
+
+void Bus::Capture(ostrel::capture::Direction way, std::uint8_t byte, bool garbled)
+{
+    if (!capture_)
+        return;
+    const auto at = captureStart_ + std::chrono::microseconds(static_cast<std::int64_t>(sim_->Seconds() * 1e6));
+    capture_->Take(way, std::span(&byte, 1), at, garbled);
+}
+
 int Bus::Run()
 {
     if (auto started = Start(); !started)
         return ostrel::cli::Complain(Program, started.Error());
     std::printf("%s\n", ostrel::cli::ReadyLine(Program, o_.Addresses, o_.Link, pty_->SlaveName()).c_str());
     start_ = Now();
+    captureStart_ = ostrel::capture::Now();
     bool ok = true;
     while (ok && !ostrel::cli::EndRequested() && !(o_.Seconds && Now() - start_ >= *o_.Seconds))
         ok = Step();
     const double elapsed = Now() - start_;
     pty_->Close();
+    if (capture_)
+        capture_->Close();
     Summary(elapsed);
     return ok ? ostrel::cli::Done : ostrel::cli::Failed;
 }
@@ -132,8 +165,10 @@ void Bus::Listen()
     const auto n = pty_->Read(buf);
     if (!n)
         return;
-    for (std::size_t i = 0; i < n.Value(); ++i)
+    for (std::size_t i = 0; i < n.Value(); ++i) {
+        Capture(ostrel::capture::Direction::Outbound, buf[i], false);
         sim_->FromConsole(buf[i]);
+    }
     fromConsole_ += n.Value();
 }
 

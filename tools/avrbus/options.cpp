@@ -69,6 +69,8 @@ std::optional<Result<>> Apply(Options& o, std::string_view name, std::string_vie
         return Addresses(value, o.Addresses);
     if (name == "--seconds")
         return Seconds(value, o.Seconds);
+    if (name == "--pcapng")
+        return Text(value, o.Pcapng.emplace(), "a file");
     return std::nullopt;
 }
 
@@ -153,6 +155,9 @@ Options:
         + std::to_string(built.Baud) + R"();
                      every byte takes ten bit times on the bus
   --seconds S        end after S seconds (default: run until SIGINT or SIGTERM)
+  --pcapng FILE      write every byte on the bus the console sends or hears
+                     to FILE as ostrel-tap does (pcapng, at simulated time;
+                     bytes a collision garbled are marked)
   --quiet            no line per collision
   -h, --help         this text
   --version          the program's name and version

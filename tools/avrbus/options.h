@@ -28,6 +28,7 @@ struct Options {
     std::string Link = "./COM1";
     std::vector<std::uint8_t> Addresses{4};
     std::optional<double> Seconds;
+    std::optional<std::string> Pcapng;  // the line written to this file
     bool Quiet = false;
     bool Help = false;
     bool Version = false;

@@ -58,6 +58,14 @@ Result<> SetLink(Options& o, std::string_view v)
     return {};
 }
 
+Result<> SetPcapng(Options& o, std::string_view v)
+{
+    if (v.empty())
+        return Failure{"needs a file"};
+    o.Pcapng = v;
+    return {};
+}
+
 // An option as given: "--name value" or "--name=value".
 struct Argument {
     std::string_view Name;
@@ -102,6 +110,7 @@ Parser::Parser()
     },
       valued_{
           {"--link", SetLink},
+          {"--pcapng", SetPcapng},
           {"--address", [this](Options& x, std::string_view v) { return AddAddresses(x, v); }},
           {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
           {"--seconds", Time(&Options::Seconds)},
@@ -217,6 +226,9 @@ Options:
                      serial line at N baud
   --unplug-after S   after S seconds close the pseudo-terminal and remove
                      the link, as if the device was pulled, and end
+  --pcapng FILE      write every byte on the line to FILE as ostrel-tap does
+                     (pcapng, telegrams and noise both ways; outbound is
+                     what the console sent)
   --quiet            no line per telegram
   -h, --help         this text
   --version          the program's name and version

@@ -25,6 +25,7 @@ struct Options {
     LineFaults Faults;
     std::optional<std::uint32_t> Baud;
     std::optional<double> UnplugAfter;
+    std::optional<std::string> Pcapng;  // the line written to this file
     bool Quiet = false;
     bool Help = false;
     bool Version = false;

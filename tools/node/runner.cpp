@@ -50,6 +50,8 @@ Runner::Runner(Options options)
 int Runner::Run(Pty pty)
 {
     start_ = Now();
+    if (!StartCapture(pty))
+        return cli::Failed;
     if (o_.Flood)
         flood_.emplace(start_, *o_.Flood);
     if (o_.Baud)
@@ -58,11 +60,34 @@ int Runner::Run(Pty pty)
 
     const End end = Loop(pty);
     pty.Close();
+    if (capture_)
+        capture_->Close();
     if (end == End::Unplug)
         Say("ostrel-node: unplugged");
     tally_.Noise = framer_.Counts().Noise;
     Say(SummaryLine(tally_));
     return end == End::Failure ? cli::Failed : cli::Done;
+}
+
+// The line as the console sees it: what it sent is outbound.
+bool Runner::StartCapture(const Pty& pty)
+{
+    if (!o_.Pcapng)
+        return true;
+    auto writer = capture::PcapngWriter::Create(*o_.Pcapng, std::string(Program) + " " + std::string(cli::Version()),
+                                                pty.SlaveName());
+    if (!writer) {
+        cli::Complain(Program, writer.Error());
+        return false;
+    }
+    capture_.emplace(std::move(writer.Value()), std::string(Program));
+    return true;
+}
+
+void Runner::Capture(capture::Direction way, std::span<const std::uint8_t> bytes)
+{
+    if (capture_ && !bytes.empty())
+        capture_->Take(way, bytes, capture::Now());
 }
 
 Runner::End Runner::Loop(const Pty& pty)
@@ -117,6 +142,7 @@ void Runner::Read(const Pty& pty, double now)
         const auto n = pty.Read(buf);
         if (!n || n.Value() == 0)
             return;
+        Capture(capture::Direction::Outbound, std::span(buf).first(n.Value()));
         for (const Frame& f : framer_.Feed(std::span(buf).first(n.Value())))
             Dispatch(f, now);
     }
@@ -201,6 +227,7 @@ bool Runner::Write(const Pty& pty, double now)
             return false;
         }
         portFull_ = taken.Value() == 0;
+        Capture(capture::Direction::Inbound, out_.Next().first(taken.Value()));
         if (bucket_)
             bucket_->Spend(taken.Value());
         out_.Consume(taken.Value());

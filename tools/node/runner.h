@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include "framer.h"
+#include "line_capture.h"
 #include "node.h"
 #include "options.h"
 #include "outbox.h"
@@ -46,8 +47,12 @@ private:
     std::optional<double> ProducerWake(double now) const;
     void Print(double now, Way way, const wire::Bytes& t) const;
 
+    bool StartCapture(const Pty& pty);
+    void Capture(capture::Direction way, std::span<const std::uint8_t> bytes);
+
     Options o_;
     Framer framer_;
+    std::optional<capture::LineCapture> capture_;
     Station station_;
     std::vector<std::optional<RateClock>> scans_;  // one a node, while it scans
     std::optional<RateClock> flood_;

@@ -12,6 +12,7 @@
 
 #include "cli.h"
 #include "end_signals.h"
+#include "line_capture.h"
 
 namespace ostrel::tap {
 
@@ -27,11 +28,6 @@ constexpr std::size_t LongestBacklog = 65536;
 // handed to the system at least this often.
 constexpr auto QuietAfter = 50ms;
 constexpr auto FlushEvery = 100ms;
-
-capture::Timestamp Now()
-{
-    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
-}
 
 void Say(const std::string& what) { cli::Complain(Program, what, 0); }
 
@@ -236,7 +232,7 @@ bool Tap::Drain(int to, Way& way)
 
 void Tap::Record(Way& way, const std::uint8_t* bytes, std::size_t count)
 {
-    way.Framing.Take({bytes, count}, Now(), records_);
+    way.Framing.Take({bytes, count}, capture::Now(), records_);
     way.LastByte = Clock::now();
     way.Quiet = false;
     unflushed_ = true;

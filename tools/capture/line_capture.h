@@ -1,0 +1,43 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <chrono>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "framing.h"
+#include "pcapng.h"
+
+namespace ostrel::capture {
+
+// Both directions of a simulated line framed into a capture file, for
+// ostrel-node and ostrel-avrbus (--pcapng). The line comes first: the first
+// failure to write stops the capture with one line on standard error, and
+// the tool goes on.
+class LineCapture {
+public:
+    // program: the tool the line on standard error starts with.
+    LineCapture(PcapngWriter writer, std::string program);
+
+    void Take(Direction way, std::span<const std::uint8_t> bytes, Timestamp time, bool garbled = false);
+    // Frames what is left and closes the file.
+    void Close();
+
+private:
+    void Write();
+
+    std::optional<PcapngWriter> writer_;
+    std::string program_;
+    Framing in_{Direction::Inbound};
+    Framing out_{Direction::Outbound};
+    std::vector<Record> records_;
+    std::chrono::steady_clock::time_point lastFlush_ = std::chrono::steady_clock::now();
+};
+
+// Now, as a capture counts time.
+Timestamp Now();
+
+}  // namespace ostrel::capture
