@@ -454,9 +454,9 @@ def profile(build, display, rate, panel, seconds):
     return "\n".join(report)
 
 
-def cpu_table(build, display, warm, sample):
+def cpu_table(build, display, warm, sample, rates):
     rows = []
-    for rate in [None, 1000, 10000, 30000]:
+    for rate in rates:
         row = [("idle, port open" if rate is None else f"{rate:,}")]
         row.append(measure_cpu(build, display, "gtkterm", rate, False, warm, sample))
         row.append(measure_cpu(build, display, "cutecom", rate, False, warm, sample))
@@ -474,6 +474,7 @@ def main():
     parser.add_argument("--only-long", action="store_true", help="only the memory runs")
     parser.add_argument("--cpu-only", action="store_true", help="only the CPU table")
     parser.add_argument("--rounds", type=int, default=1, help="CPU tables, one after the other")
+    parser.add_argument("--rates", type=int, nargs="+", default=[1000, 10000, 30000], help="the CPU table's rates")
     parser.add_argument("--chunk-ms", type=float, default=1,
                         help="the adapter's latency timer: how often the stream arrives, 1 to 16 ms")
     parser.add_argument("--profile", action="store_true", help="only perf profiles, at --profile-rate")
@@ -495,7 +496,7 @@ def main():
             return
         if not a.only_long:
             for _ in range(a.rounds):
-                report_cpu(cpu_table(build, display, warm, sample))
+                report_cpu(cpu_table(build, display, warm, sample, [None] + a.rates))
             if not a.cpu_only:
                 report_rates(build, display, sustain)
         if a.long:
