@@ -19,34 +19,6 @@ namespace ostrel {
 
 namespace {
 
-// Under a stream of telegrams, what arrives before the next frame is shown
-// in that frame anyway: with no bytes waiting and texts pending, the loop
-// sleeps until the frame, the bytes gather in the port meanwhile and are
-// taken in a few full passes instead of one wake-up each. A nap lasts no
-// longer than it takes the stream seen in the nap before to bring
-// NapBytes, half the port's read buffer, and never less than ShortestNap:
-// 4 ms of a pseudo-terminal at 400,000 telegrams a second are about 14 KB,
-// which the operating system's buffers hold. A slow stream, a real line
-// at any speed among them, naps until the frame. With nothing pending the
-// loop sleeps until the next window event or byte from the port.
-constexpr std::chrono::milliseconds ShortestNap{4};
-constexpr qint64 NapBytes = 8 << 10;
-
-class Naps {
-public:
-    std::chrono::nanoseconds Next(std::chrono::nanoseconds untilFrame) const { return std::min(untilFrame, longest_); }
-
-    // A nap of this length gathered so many bytes.
-    void Gathered(std::chrono::nanoseconds slept, qint64 bytes)
-    {
-        longest_ = bytes > 0 ? std::max<std::chrono::nanoseconds>(ShortestNap, slept * NapBytes / bytes)
-                             : std::chrono::nanoseconds::max();
-    }
-
-private:
-    std::chrono::nanoseconds longest_ = ShortestNap;
-};
-
 void PumpLoopEvents(bool bytesWaiting, const FramePacer& frames, SerialComponent& serial, Naps& naps)
 {
     // Sleeping while bytes wait in the component or in the ring would leave
@@ -122,17 +94,22 @@ void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePac
 
 void PumpPendingEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
+void RunLoopTurn(Declarations& state, SerialComponent& serial, Form1& form, PortWatch& watch, FramePacer& frames,
+                 Naps& naps)
+{
+    RunPass(state, serial, form, frames);
+    watch.Check();
+    const bool waiting = BytesWaiting(state, serial);
+    frames.FlushIfDue(waiting);
+    PumpLoopEvents(waiting, frames, serial, naps);
+}
+
 void RunLoop(Declarations& state, SerialComponent& serial, Form1& form, PortWatch& watch)
 {
     FramePacer frames(form);
     Naps naps;
-    for (;;) {
-        RunPass(state, serial, form, frames);
-        watch.Check();
-        const bool waiting = BytesWaiting(state, serial);
-        frames.FlushIfDue(waiting);
-        PumpLoopEvents(waiting, frames, serial, naps);
-    }
+    for (;;)
+        RunLoopTurn(state, serial, form, watch, frames, naps);
 }
 
 }  // namespace ostrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -31,6 +33,39 @@ void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePac
 
 // Runs every pending window event; never sleeps.
 void PumpPendingEvents();
+
+// Under a stream of telegrams, what arrives before the next frame is shown
+// in that frame anyway: with no bytes waiting and texts pending, the loop
+// sleeps until the frame, the bytes gather in the port meanwhile and are
+// taken in a few full passes instead of one wake-up each. A nap lasts no
+// longer than it takes the stream seen in the nap before to bring
+// NapBytes, half the port's read buffer, and never less than ShortestNap:
+// 4 ms of a pseudo-terminal at 400,000 telegrams a second are about 14 KB,
+// which the operating system's buffers hold. A slow stream, a real line
+// at any speed among them, naps until the frame. With nothing pending the
+// loop sleeps until the next window event or byte from the port.
+constexpr std::chrono::milliseconds ShortestNap{4};
+constexpr qint64 NapBytes = 8 << 10;
+
+class Naps {
+public:
+    std::chrono::nanoseconds Next(std::chrono::nanoseconds untilFrame) const { return std::min(untilFrame, longest_); }
+
+    // A nap of this length gathered so many bytes.
+    void Gathered(std::chrono::nanoseconds slept, qint64 bytes)
+    {
+        longest_ = bytes > 0 ? std::max<std::chrono::nanoseconds>(ShortestNap, slept * NapBytes / bytes)
+                             : std::chrono::nanoseconds::max();
+    }
+
+private:
+    std::chrono::nanoseconds longest_ = ShortestNap;
+};
+
+// One turn of the polling loop: a pass, the watch's look at the port, the
+// boxes written when their frame is due, then the window's events.
+void RunLoopTurn(Declarations& state, SerialComponent& serial, Form1& form, PortWatch& watch, FramePacer& frames,
+                 Naps& naps);
 
 // The polling loop; the program ends inside it when the window is closed.
 // The boxes are written once per frame of the window's screen; between

@@ -52,9 +52,12 @@ void FramePacer::Later(const void* key, std::string signature, std::function<voi
         writes_.emplace_back(key, std::move(write));
 }
 
+// Before the first flush the last one counts as long past, also for a
+// stream that is already coming when the window starts: waiting for a gap
+// in it would leave the boxes unwritten for as long as it lasts.
 std::chrono::nanoseconds FramePacer::Since(const QElapsedTimer& flush, std::chrono::nanoseconds frame)
 {
-    return flush.isValid() ? std::chrono::nanoseconds(flush.nsecsElapsed()) : frame;
+    return flush.isValid() ? std::chrono::nanoseconds(flush.nsecsElapsed()) : 2 * frame;
 }
 
 bool FramePacer::Due(const QElapsedTimer& flush, std::chrono::nanoseconds frame, bool moreComing) const
