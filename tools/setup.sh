@@ -29,8 +29,9 @@ fuzz=(clang-14 libclang-rt-14-dev)
 # xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
 # xauth: xvfb-run, which the console suggests when it finds no display;
 # locales: the number formats below; tshark: the tap's tests read its
-# captures with the Wireshark dissector.
-test=(xvfb xauth xdotool imagemagick locales tshark)
+# captures with the Wireshark dissector; ser2net, socat: the remote bus's
+# test serves a line over TCP and back.
+test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat)
 # dpkg-dev, debhelper, fakeroot: make deb, which needs the avr part as well.
 deb=(dpkg-dev debhelper fakeroot)
 # The package tests: lintian; desktop-file-validate; appstreamcli;
