@@ -221,7 +221,7 @@ each; missing ones are 0. Numbers are decimal digits only.
 Options:
   --to ADDRESS     destination, 0 to 255
   --from ADDRESS   source, 0 to 255 (default 1)
-  --port N         the port instead of ostrel.INT's: COMN, 1 to 255
+  --port N         port number N (COMN), 1 to 255, instead of ostrel.INT's
   --settings S     the line settings instead of ostrel.INT's, e.g. 9600,N,8,1
                    (with both --port and --settings ostrel.INT is not read)
   --wait SECONDS   wait that long for the first telegram from the
