@@ -4,7 +4,7 @@
 #
 # The checks of the built packages, one a call:
 #   check.sh CHECK SOURCE-FOLDER BUILD-FOLDER VERSION
-# CHECK is lintian, apt, desktop, mime, man or versions; each unpacks the
+# CHECK is lintian, apt, hardening, desktop, mime, man or versions; each unpacks the
 # packages afresh where it needs their files, and fails with what it found.
 set -euo pipefail
 
@@ -58,6 +58,24 @@ check_apt() {
   case $console_depends in *simavr*) fail "the console's package depends on simavr" ;; esac
   case $console_depends in *libqt6widgets6*) ;; *) fail "the console's package does not depend on Qt Widgets" ;; esac
   case $tools_depends in *libsimavr*) ;; *) fail "ostrel-tools does not depend on simavr's library" ;; esac
+}
+
+# Every installed program is built with Debian's hardening flags and
+# stripped: PIE, -z relro and -z now, the stack protector and
+# _FORTIFY_SOURCE's checked functions.
+check_hardening() {
+  unpack
+  for program in "$root"/usr/bin/*; do
+    local name=${program##*/} dynamic headers symbols
+    dynamic=$(readelf --dynamic "$program")
+    headers=$(readelf --program-headers "$program")
+    symbols=$(nm --dynamic "$program")
+    grep -q 'Flags: NOW PIE' <<<"$dynamic" || fail "$name is not PIE with -z now"
+    grep -q GNU_RELRO <<<"$headers" || fail "$name has no RELRO"
+    grep -q ' __stack_chk_fail@' <<<"$symbols" || fail "$name has no stack protector"
+    grep -Eq ' __[a-z]+_chk@' <<<"$symbols" || fail "$name calls none of _FORTIFY_SOURCE's checked functions"
+    [[ $(file --brief "$program") == *", stripped"* ]] || fail "$name is not stripped"
+  done
 }
 
 # The installed menu entry and metainfo, as the desktop reads them.
