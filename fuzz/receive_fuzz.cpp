@@ -1,17 +1,26 @@
 // The receive path under arbitrary bytes in arbitrary chunks, bytes that
-// arrive while ReceiveBytes pumps events, the port lost and opened again,
-// and the Source address changed. After every loop pass (receive, decode,
-// show) the state is held against a model of the stream as the bus cuts it.
+// arrive while ReceiveBytes pumps events, the port lost at any point (also
+// inside that pump) and its device back again, and the Source address
+// changed. Losses and returns go through the port watch as in the console:
+// it notices the loss, tries again on its timer and forgets the unread
+// bytes when the port is back. After every loop pass (receive, decode,
+// show, the watch, the event loop) the state is held against a model of the
+// stream as the bus cuts it.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
 
+#include <QCoreApplication>
+
 #include "decode.h"
 #include "fake_serial.h"
 #include "fuzz_check.h"
+#include "port_device.h"
+#include "port_watch.h"
 #include "receive.h"
 #include "telegram.h"
 #include "telegram_bytes.h"
@@ -82,6 +91,19 @@ struct Model {
     }
 };
 
+// Keeps no texts: a long script shows many boxes.
+struct CountingBoxes : MessageBoxes {
+    int Losses = 0;
+    int Returns = 0;
+
+    void Warning(const QString&, const QString&) override { }
+    void Error(const QString&, const QString&) override { }
+    void Notice(NoticeKind kind, const QString&, const QString&) override
+    {
+        ++(kind == NoticeKind::Warning ? Losses : Returns);
+    }
+};
+
 class Harness {
 public:
     Harness()
@@ -94,15 +116,16 @@ public:
     {
         while (!script.Done()) {
             const std::uint8_t op = script.Byte();
-            switch (op % 5) {
+            switch (op % 6) {
             case 0: Arrive(script.Bytes(script.Byte())); break;
-            case 1: Pass(script.Bytes(op / 5)); break;
+            case 1: Pass(script.Bytes(op / 6), false); break;
             case 2: state_.OwnAddress = script.Byte(); break;
             case 3: state_.OwnAddressFailed = !state_.OwnAddressFailed; break;
-            default: LoseOrReopen(); break;
+            case 4: LoseOrBringBack(); break;
+            default: Pass(script.Bytes(op / 6), true); break;
             }
         }
-        Pass({});
+        Pass({}, false);
     }
 
 private:
@@ -112,21 +135,51 @@ private:
             serial_.Pending += bytes;
     }
 
-    void LoseOrReopen()
+    // The device goes, and stays away until it is brought back.
+    void Lose()
     {
-        if (serial_.Open) {
-            serial_.Lose("gone");
+        if (!serial_.Open)
             return;
-        }
-        serial_.Open = true;
-        ForgetUnreadBytes(state_);
-        model_.Unread.clear();
+        serial_.Lose("gone", PortDevicePath(serial_.Port));
+        serial_.FailOpen = {DeviceUnavailable, "Device unavailable"};
+        ++losses_;
     }
 
-    // One loop pass; the bytes arrive during the event pump inside it.
-    void Pass(const std::string& duringPump)
+    void LoseOrBringBack()
     {
-        ReceiveBytes(state_, serial_, [&] { Arrive(duringPump); });
+        if (serial_.Open)
+            Lose();
+        else
+            serial_.FailOpen = {};
+    }
+
+    // The watch's part of the pass: a loss told once, and the port, once
+    // back, open again with the unread bytes of before forgotten.
+    void Watch()
+    {
+        const bool wasOpen = serial_.Open;
+        watch_.Check();
+        QCoreApplication::processEvents();
+        if (!wasOpen && serial_.Open) {
+            model_.Unread.clear();
+            ++returns_;
+        }
+        Require(boxes_.Losses == losses_, "a loss not told, or told twice");
+        Require(boxes_.Returns == returns_, "a return not told, or told twice");
+        Require(watch_.Lost() == !serial_.Open, "the watch's state is not the port's");
+        Require(serial_.Open || state_.RxAvail == static_cast<std::int32_t>(model_.Unread.size()),
+                "unread bytes changed while the port was away");
+    }
+
+    // One loop pass; the bytes arrive during the event pump inside it, and
+    // the device may go right after them.
+    void Pass(const std::string& duringPump, bool loseDuringPump)
+    {
+        ReceiveBytes(state_, serial_, [&] {
+            Arrive(duringPump);
+            if (loseDuringPump)
+                Lose();
+        });
         Require(serial_.Taken.size() <= static_cast<std::size_t>(RingCells), "more taken than the ring holds");
         model_.Unread.insert(model_.Unread.end(), serial_.Taken.begin(), serial_.Taken.end());
         serial_.Taken.clear();
@@ -136,6 +189,7 @@ private:
         DecodeTelegrams(state_);
         CheckDecoded();
         Show();
+        Watch();
     }
 
     void CheckRing() const
@@ -213,6 +267,10 @@ private:
 
     Declarations state_;
     TakingSerial serial_;
+    CountingBoxes boxes_;
+    PortWatch watch_{state_, serial_, boxes_, std::chrono::milliseconds(0)};
+    int losses_ = 0;
+    int returns_ = 0;
     Model model_;
     std::vector<std::string> decodedNow_;
     std::deque<std::string> expectedShown_;
@@ -222,6 +280,11 @@ private:
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The watch's timer runs in the event loop of the one application.
+    static int argc = 1;
+    static char name[] = "receive_fuzz";
+    static char* argv[] = {name, nullptr};
+    static const QCoreApplication application(argc, argv);
     Script script(data, size);
     Harness harness;
     harness.Run(script);
