@@ -45,7 +45,9 @@ def prose_and_layout(lines):
     for literal, run in runs(lines):
         if literal:
             indent = min(len(line) - len(line.lstrip(" ")) for line in run)
-            blocks.append("```\n" + "\n".join(line[indent:] for line in run) + "\n```")
+            # scdoc reads a backslash as an escape even here.
+            laid_out = "\n".join(line[indent:].replace("\\", "\\\\") for line in run)
+            blocks.append("```\n" + laid_out + "\n```")
         else:
             blocks.append(escape(" ".join(line.strip() for line in run)))
     return "\n\n".join(blocks)

@@ -21,6 +21,7 @@ done
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 root=$scratch/root
+launcher=/usr/libexec/ostrel/ostrel-launch
 
 fail() {
   echo "FAILED: $*" >&2
@@ -86,8 +87,8 @@ check_desktop() {
   metainfo=$(echo "$root"/usr/share/metainfo/*.metainfo.xml)
   desktop-file-validate "$entry"
   appstreamcli validate --no-net "$metainfo"
-  grep -q '^Exec=/usr/libexec/ostrel/ostrel-launch %f$' "$entry" || fail "the menu entry does not start the launcher"
-  [ -x "$root/usr/libexec/ostrel/ostrel-launch" ] || fail "the launcher is not installed"
+  grep -q "^Exec=$launcher %f\$" "$entry" || fail "the menu entry does not start the launcher"
+  [ -x "$root$launcher" ] || fail "the launcher is not installed"
   for size in 16 22 24 32 48 64 128 256; do
     local png=$root/usr/share/icons/hicolor/${size}x${size}/apps/ostrel.png
     [ "$(file -b "$png" | grep -o "$size x $size")" = "$size x $size" ] || fail "$png is not $size x $size"
@@ -133,6 +134,8 @@ check_man() {
     [ -z "$warnings" ] || fail "$page: $warnings"
     grep -q "ostrel $version" "$scratch/page.txt" || fail "$page does not name version $version"
   done
+  MANWIDTH=200 man -l "$root/usr/share/man/man1/ostrel.1.gz" >"$scratch/page.txt" 2>/dev/null
+  grep -q "^ *${launcher} \[" "$scratch/page.txt" || fail "ostrel(1) does not name the launcher $launcher"
 }
 
 # The one version reached the packages, the metainfo and the changelog.
