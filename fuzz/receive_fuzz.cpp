@@ -284,7 +284,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static int argc = 1;
     static char name[] = "receive_fuzz";
     static char* argv[] = {name, nullptr};
-    static const QCoreApplication application(argc, argv);
+    static const QCoreApplication Application(argc, argv);
     Script script(data, size);
     Harness harness;
     harness.Run(script);
