@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -18,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include "port_locks.h"
 #include "pty_port.h"
 
 namespace ostrel {
@@ -186,39 +185,6 @@ TEST(Program, ASignalEndsItWhileStartUpWaitsAtItsErrorBox)
     }
 }
 
-// The lock file QSerialPort leaves for a device: /dev/pts/3 is LCK..pts_3.
-std::vector<std::filesystem::path> LockFilesOf(const std::string& device)
-{
-    std::string name = device.substr(std::string("/dev/").size());
-    std::replace(name.begin(), name.end(), '/', '_');
-    std::vector<std::filesystem::path> found;
-    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-        const std::filesystem::path file = std::filesystem::path(folder) / ("LCK.." + name);
-        std::error_code error;
-        if (std::filesystem::exists(file, error))
-            found.push_back(file);
-    }
-    return found;
-}
-
-// The lines of /proc/locks on the device's node: "1: FLOCK ADVISORY WRITE
-// pid 00:19:6 0 EOF", the node as major:minor:inode of its file system.
-std::vector<std::string> FlocksOn(const std::string& device)
-{
-    struct stat info { };
-    if (::stat(device.c_str(), &info) != 0)
-        return {};
-    char node[64];
-    std::snprintf(node, sizeof node, " %02x:%02x:%llu ", major(info.st_dev), minor(info.st_dev),
-                  static_cast<unsigned long long>(info.st_ino));
-    std::ifstream locks("/proc/locks");
-    std::vector<std::string> found;
-    for (std::string line; std::getline(locks, line);)
-        if (line.find(node) != std::string::npos)
-            found.push_back(line);
-    return found;
-}
-
 // The process holds back or catches all three ending signals: main runs.
 bool TakesEndingSignals(qint64 pid)
 {
@@ -261,7 +227,9 @@ TEST(Program, ASignalAtAnyMomentOfStartUpClosesThePortAndLeavesNoLock)
     const Moment moments[] = {
         {"main runs", [](const QProcess& p, const testing::PtyPort&) { return TakesEndingSignals(p.processId()); }},
         {"the port is locked",
-         [](const QProcess&, const testing::PtyPort& pty) { return !LockFilesOf(pty.Line().SlaveName()).empty(); }},
+         [](const QProcess&, const testing::PtyPort& pty) {
+             return !testing::LockFilesOf(pty.Line().SlaveName()).empty();
+         }},
         {"the port is set up", [](const QProcess&, const testing::PtyPort& pty) { return PortSetUp(pty); }},
     };
     for (const Moment& moment : moments) {
@@ -279,8 +247,8 @@ TEST(Program, ASignalAtAnyMomentOfStartUpClosesThePortAndLeavesNoLock)
             EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
             EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
             const std::string device = pty.Line().SlaveName();
-            EXPECT_EQ(LockFilesOf(device), std::vector<std::filesystem::path>{});
-            EXPECT_EQ(FlocksOn(device), std::vector<std::string>{});
+            EXPECT_EQ(testing::LockFilesOf(device), std::vector<std::filesystem::path>{});
+            EXPECT_EQ(testing::FlocksOn(device), std::vector<std::string>{});
         }
     }
 }

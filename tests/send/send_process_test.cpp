@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -16,10 +17,12 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "child.h"
 #include "node_process.h"
+#include "port_locks.h"
 #include "telegram_text.h"
 #include "temp_folder.h"
 
@@ -232,6 +235,31 @@ TEST_F(SendFixture, AHeldPortIsRefusedWithItsHolder)
         << outcome.Err;
     EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
     EXPECT_FALSE(NodeReceived(253)) << node->Log();
+}
+
+// Ended while it waits: the port is closed first, its locks gone.
+TEST_F(SendFixture, AnEndingSignalClosesThePortAndEndsTheWait)
+{
+    ASSERT_TRUE(StartNode({}));
+    const std::string device = std::filesystem::canonical(folder.Path() / "COM1").string();
+    // A command of its own for each, so that its sending is known to be done.
+    const std::pair<int, std::uint8_t> runs[] = {{SIGINT, 201}, {SIGTERM, 202}, {SIGHUP, 203}};
+    for (const auto& [signal, cmd] : runs) {
+        testing::Child send(testing::Launch{{OSTREL_SEND_PATH, "--to", "9", std::to_string(cmd), "--wait", "60"},
+                                            testing::EnvironmentWith({}),
+                                            folder.Path(),
+                                            folder.Path() / "send.out",
+                                            folder.Path() / "send.err"});
+        ASSERT_TRUE(node->WaitForLine(" in  " + testing::LoggedHex(9, 1, cmd), 10s)) << node->Log();
+        send.Signal(signal);
+        EXPECT_EQ(send.WaitForExit(10s), 1) << "signal " << signal;
+        EXPECT_EQ(testing::FileText(folder.Path() / "send.err"),
+                  "ostrel-send: ended by a signal; no answer from 9 to 1 within 60 s\n")
+            << "signal " << signal;
+        EXPECT_EQ(testing::LockFilesOf(device), std::vector<std::filesystem::path>{}) << "signal " << signal;
+        EXPECT_TRUE(testing::FlocksOn(device).empty()) << "signal " << signal;
+        std::filesystem::remove(folder.Path() / "send.err");
+    }
 }
 
 TEST_F(SendFixture, WithoutConfigurationThePortMustBeGiven)

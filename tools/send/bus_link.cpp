@@ -41,18 +41,18 @@ std::string Described(const SerialStatus& status)
 
 }  // namespace
 
-BusLink::BusLink(const Declarations& state) : state_(state)
+BusLink::BusLink(const Declarations& state, const bool& ended) : ended_(ended), state_(state)
 {
     wake_.setSingleShot(true);
     wake_.setTimerType(Qt::PreciseTimer);
 }
 
-Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice)
+Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice, const bool& ended)
 {
     auto state = ChosenPort(choice);
     if (!state)
         return Failure{state.Error()};
-    std::unique_ptr<BusLink> link(new BusLink(state.Value()));
+    std::unique_ptr<BusLink> link(new BusLink(state.Value(), ended));
     if (const auto failure = OpenPort(link->serial_, link->state_))
         return Failure{StartupFailureLine(*failure)};
     return link;
@@ -83,7 +83,7 @@ Result<bool> BusLink::Receive(std::uint8_t to, Clock::time_point deadline, const
             return true;
         if (auto lost = Lost(); !lost)
             return Failure{lost.Error()};
-        if (Clock::now() >= deadline)
+        if (ended_ || Clock::now() >= deadline)
             return false;
         WaitForEvents(deadline);
         Collect(to);
@@ -104,7 +104,7 @@ bool BusLink::OfferWaiting(std::uint8_t to, const Taker& take)
 Result<> BusLink::Pause(Clock::duration length)
 {
     const Clock::time_point end = Clock::now() + length;
-    while (Clock::now() < end) {
+    while (!ended_ && Clock::now() < end) {
         if (auto lost = Lost(); !lost)
             return lost;
         WaitForEvents(end);

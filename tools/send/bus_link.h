@@ -34,8 +34,12 @@ struct PortChoice {
 // Qt's event loop runs, which the calls below do.
 class BusLink {
 public:
-    // Opens the port; why not, in one line, if it cannot.
-    static Result<std::unique_ptr<BusLink>> Open(const PortChoice& choice);
+    // Opens the port; why not, in one line, if it cannot. Once ended is
+    // set (by an ending signal, in the event loop) every wait returns at
+    // once, as if its time were up.
+    static Result<std::unique_ptr<BusLink>> Open(const PortChoice& choice, const bool& ended);
+
+    bool Ended() const { return ended_; }
 
     Result<> Send(const Outgoing& out);
 
@@ -49,7 +53,7 @@ public:
     Result<> Pause(Clock::duration length);
 
 private:
-    explicit BusLink(const Declarations& state);
+    BusLink(const Declarations& state, const bool& ended);
 
     // Offers what was collected before; whether take took one.
     bool OfferWaiting(std::uint8_t to, const Taker& take);
@@ -57,6 +61,7 @@ private:
     void WaitForEvents(Clock::time_point deadline);
     Result<> Lost();
 
+    const bool& ended_;
     Declarations state_;
     QtSerialComponent serial_;
     QTimer wake_;

@@ -16,6 +16,7 @@
 
 #include "bus_link.h"
 #include "cli.h"
+#include "close_on_signal.h"
 #include "options.h"
 #include "runner.h"
 #include "script.h"
@@ -59,7 +60,7 @@ Result<std::vector<Step>> LoadScript(const Options& o)
     return steps;
 }
 
-int Run(const Options& o)
+int Run(const Options& o, const bool& ended)
 {
     std::vector<Step> steps;
     if (o.Script) {
@@ -68,7 +69,7 @@ int Run(const Options& o)
             return cli::Complain(Program, loaded.Error(), Refused);
         steps = std::move(loaded.Value());
     }
-    auto bus = BusLink::Open({o.Port, o.Settings});
+    auto bus = BusLink::Open({o.Port, o.Settings}, ended);
     if (!bus)
         return cli::Complain(Program, bus.Error(), Refused);
     return o.Script ? RunScript(*bus.Value(), steps, o.Json) : SendOne(*bus.Value(), o);
@@ -88,6 +89,12 @@ int main(int argc, char** argv)
     }
     if (options.Value().Version)
         return cli::PrintVersion(Program);
+    // An ending signal closes the port, and with it QSerialPort's lock file,
+    // before the program ends. Standard input stays open to Ctrl-C until
+    // here, while a script is read from it.
+    ostrel::HoldEndingSignals();
     QCoreApplication application(argc, argv);
-    return Run(options.Value());
+    bool ended = false;
+    ostrel::EndOnSignals([&ended] { ended = true; });
+    return Run(options.Value(), ended);
 }

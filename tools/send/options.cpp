@@ -250,9 +250,10 @@ A telegram with a wrong checksum is printed with "wrong" (false) and is no
 answer: waiting goes on.
 
 Exit status: 0 sent (with --wait: answered; with --script: every expect
-met); 1 no answer in time, or an expect not met; 2 bad arguments or script,
-or the port could not be used (a port held by another program: the program
-is named). One line on standard error says why.
+met); 1 no answer in time, an expect not met, or ended by SIGINT, SIGTERM or
+SIGHUP (the port closed first); 2 bad arguments or script, or the port
+could not be used (a port held by another program: the program is named).
+One line on standard error says why.
 )";
 }
 

@@ -52,8 +52,8 @@ int WaitForAnswer(BusLink& bus, const Options& o)
         return cli::Complain(Program, received.Error(), Refused);
     if (received.Value())
         return Answered;
-    std::string why = "no answer from " + std::to_string(from) + " to " + std::to_string(to) + " within "
-        + SecondsText(*o.Wait) + " s";
+    std::string why = std::string(bus.Ended() ? "ended by a signal; " : "") + "no answer from " + std::to_string(from)
+        + " to " + std::to_string(to) + " within " + SecondsText(*o.Wait) + " s";
     if (wrong > 0)
         why += "; " + std::to_string(wrong) + " with a wrong checksum";
     return cli::Complain(Program, why, NoAnswer);
@@ -76,7 +76,8 @@ int Expect(BusLink& bus, const Step& step, const Expectation& e, bool json)
         return cli::Complain(Program, "line " + std::to_string(step.Line) + ": " + met.Error(), Refused);
     if (met.Value())
         return Answered;
-    std::string why = "line " + std::to_string(step.Line) + ": " + step.Text + ": not met";
+    std::string why = "line " + std::to_string(step.Line) + ": " + step.Text
+        + (bus.Ended() ? ": ended by a signal before it was met" : ": not met");
     why += missed ? "; the last telegram to " + std::to_string(e.To) + " was " + TelegramText(*missed)
                   : "; nothing came to " + std::to_string(e.To);
     return cli::Complain(Program, why, NoAnswer);
@@ -110,6 +111,8 @@ int RunScript(BusLink& bus, const std::vector<Step>& steps, bool json)
     for (const Step& step : steps) {
         if (const int status = Run(bus, step, json); status != Answered)
             return status;
+        if (bus.Ended())
+            return cli::Complain(Program, "line " + std::to_string(step.Line) + ": ended by a signal", NoAnswer);
     }
     return Answered;
 }

@@ -1,0 +1,45 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "port_locks.h"
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+
+namespace ostrel::testing {
+
+std::vector<std::filesystem::path> LockFilesOf(const std::string& device)
+{
+    std::string name = device.substr(std::string("/dev/").size());
+    std::replace(name.begin(), name.end(), '/', '_');
+    std::vector<std::filesystem::path> found;
+    for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
+        const std::filesystem::path file = std::filesystem::path(folder) / ("LCK.." + name);
+        std::error_code error;
+        if (std::filesystem::exists(file, error))
+            found.push_back(file);
+    }
+    return found;
+}
+
+std::vector<std::string> FlocksOn(const std::string& device)
+{
+    struct stat info { };
+    if (::stat(device.c_str(), &info) != 0)
+        return {};
+    char node[64];
+    std::snprintf(node, sizeof node, " %02x:%02x:%llu ", major(info.st_dev), minor(info.st_dev),
+                  static_cast<unsigned long long>(info.st_ino));
+    std::ifstream locks("/proc/locks");
+    std::vector<std::string> found;
+    for (std::string line; std::getline(locks, line);)
+        if (line.find(node) != std::string::npos)
+            found.push_back(line);
+    return found;
+}
+
+}  // namespace ostrel::testing
