@@ -375,6 +375,21 @@ TEST_F(TapBetweenEnds, AfterItsFolderIsRemovedTheBytesStillFlow)
     EXPECT_EQ(tap->End(SIGINT), 0);
 }
 
+// In a bus folder whose COM1 leads to the adapter, the tap takes the
+// link's place while it runs and puts it back at the end.
+TEST_F(TapBetweenEnds, InABusFolderTheLinkToTheAdapterIsPutBack)
+{
+    folder.Link("COM1", device.SlaveName());
+    tap = std::make_unique<TapProcess>(folder.Path(), std::vector<std::string>{"--link", link.string(), link.string()});
+    ASSERT_TRUE(tap->Ready()) << tap->Errors();
+    EXPECT_NE(std::filesystem::read_symlink(link), device.SlaveName());
+    console = std::make_unique<testing::ConsolePort>(link);
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+    console.reset();
+    EXPECT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+    EXPECT_EQ(std::filesystem::read_symlink(link), device.SlaveName());
+}
+
 // The holder keeps the device locked until its standard input closes.
 TEST_F(TapBetweenEnds, ADeviceAnotherProgramHoldsIsRefused)
 {

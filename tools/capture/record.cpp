@@ -68,7 +68,8 @@ std::string RecordText(const Record& record)
     if (record.Kind == RecordKind::Telegram)
         text += TelegramFields(record.Bytes);
     else
-        text += "noise " + std::to_string(record.Bytes.size()) + " bytes: " + Hex(record.Bytes);
+        text += "noise " + std::to_string(record.Bytes.size()) + (record.Bytes.size() == 1 ? " byte: " : " bytes: ")
+            + Hex(record.Bytes);
     return record.Collision ? text + " (collision)" : text;
 }
 

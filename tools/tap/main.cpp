@@ -61,6 +61,27 @@ Result<Pty> ConsoleEnd(const std::string& link, const LineFormat& format)
     return pty;
 }
 
+// What a link at path pointed to, so that it can be put back: in a bus
+// folder `ostrel-tap COM1` takes the place of the link to the adapter for
+// as long as it runs.
+std::optional<std::filesystem::path> LinkTarget(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_symlink(path, error))
+        return std::nullopt;
+    auto target = std::filesystem::read_symlink(path, error);
+    return error ? std::nullopt : std::optional(target);
+}
+
+void PutBack(const std::string& path, const std::optional<std::filesystem::path>& target)
+{
+    std::error_code error;
+    if (target && !std::filesystem::is_symlink(path, error))
+        std::filesystem::create_symlink(*target, path, error);
+    if (error)
+        cli::Complain(Program, "cannot put the link " + path + " back to " + target->string() + ": " + error.message());
+}
+
 std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device& device, Result<>& failure)
 {
     if (!o.Pcapng)
@@ -89,6 +110,7 @@ int Start(const Options& o)
     if (!failure)
         return cli::Complain(Program, failure.Error());
     std::optional<Pty> pty;
+    const auto previous = o.Listen ? std::nullopt : LinkTarget(o.Link);
     if (!o.Listen) {
         auto console = ConsoleEnd(o.Link, format.Value());
         if (!console)
@@ -98,8 +120,13 @@ int Start(const Options& o)
     const std::string ready = o.Listen ? "listening to " + device.Value().Route()
                                        : device.Value().Route() + " on " + o.Link + " (" + pty->SlaveName() + ")";
     cli::Complain(Program, ready + ", line at " + FormatText(format.Value()), cli::Done);
-    Tap tap(o, std::move(device.Value()), std::move(pty), Outputs(std::move(file), o.Text), format.Value());
-    return tap.Run();
+    int status = cli::Done;
+    {
+        Tap tap(o, std::move(device.Value()), std::move(pty), Outputs(std::move(file), o.Text), format.Value());
+        status = tap.Run();
+    }
+    PutBack(o.Link, previous);
+    return status;
 }
 
 }  // namespace

@@ -133,8 +133,10 @@ else from --settings, else 8 data bits without parity.
 
 Options:
   --link PATH      where to put the link to the pseudo-terminal (default
-                   ./COM1); a stale link there is replaced, anything else is
-                   left alone and the tap refuses to start. Removed at the end.
+                   ./COM1). A link there takes the tap's place while it runs
+                   and is put back at the end, so that in a bus folder
+                   "ostrel-tap COM1" taps the adapter COM1 leads to; anything
+                   else there is left alone and the tap refuses to start.
   --listen DEVICE  listen only: no pseudo-terminal, nothing is ever sent to
                    DEVICE. For a second adapter on an RS-485 bus, to see every
                    station's telegrams. All records are inbound.

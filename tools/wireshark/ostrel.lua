@@ -110,7 +110,7 @@ local function dissect_noise(buffer, pinfo, tree)
     else
         tree:add_proto_expert_info(experts.noise)
     end
-    pinfo.cols.info = string.format("Noise, %d bytes", length)
+    pinfo.cols.info = string.format("Noise, %d %s", length, length == 1 and "byte" or "bytes")
 end
 
 function ostrel.dissector(buffer, pinfo, root)
