@@ -6,7 +6,7 @@
 # folder and run every test there too.
 # make console: build the console alone.
 # make deb: the Debian packages ostrel and ostrel-tools, in the build folder.
-# make bench: the benchmarks of docs/performance.md (about 35 minutes).
+# make bench: the benchmarks of docs/performance.md (about 40 minutes).
 # Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
@@ -81,3 +81,4 @@ bench: build
 	python3 bench/console_bench.py $(BUILD) --profile
 	python3 bench/console_bench.py $(BUILD)
 	python3 bench/console_bench.py $(BUILD) --long 10 --only-long
+	python3 bench/tap_bench.py $(BUILD)

@@ -42,8 +42,9 @@ package_test=(
   lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   libxml2-utils reuse man-db xclip
 )
-# wireshark: the dissector's screenshot in the README.
-bench=(gtkterm cutecom linux-perf python3 wireshark)
+# wireshark: the dissector's screenshot in the README; socat: the peer of
+# bench/tap_bench.py.
+bench=(gtkterm cutecom linux-perf python3 wireshark socat)
 # "+1" is tested under each of these number formats as well.
 locales=(de_DE sv_SE fa_IR)
 
