@@ -142,11 +142,12 @@ QString WithVisibleControls(const QString& text)
 
 VisibleControlsBox::VisibleControlsBox(QWidget* parent) : QPlainTextEdit(parent)
 {
-    static const bool installed = [] {
+    // Once for every box: a screen reader asks the factory for each.
+    static const bool Installed = [] {
         QAccessible::installFactory(AccessibleFor);
         return true;
     }();
-    (void)installed;
+    (void)Installed;
 }
 
 QString VisibleControlsBox::Text() const { return ShownText(*this); }
