@@ -19,11 +19,11 @@ namespace ostrel {
 
 namespace {
 
-void PumpLoopEvents(bool bytesWaiting, const FramePacer& frames, SerialComponent& serial, Naps& naps)
+void PumpLoopEvents(bool now, const FramePacer& frames, SerialComponent& serial, Naps& naps)
 {
     // Sleeping while bytes wait in the component or in the ring would leave
-    // them until some unrelated event arrived.
-    if (bytesWaiting) {
+    // them until some unrelated event arrived; what a frame wrote is drawn.
+    if (now) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
@@ -100,8 +100,9 @@ void RunLoopTurn(Declarations& state, SerialComponent& serial, Form1& form, Port
     RunPass(state, serial, form, frames);
     watch.Check();
     const bool waiting = BytesWaiting(state, serial);
-    frames.FlushIfDue(waiting);
-    PumpLoopEvents(waiting, frames, serial, naps);
+    // What a frame wrote is drawn now, not after the next nap.
+    const bool written = frames.FlushIfDue(waiting);
+    PumpLoopEvents(waiting || written, frames, serial, naps);
 }
 
 void RunLoop(Declarations& state, SerialComponent& serial, Form1& form, PortWatch& watch)

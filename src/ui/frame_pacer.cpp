@@ -68,20 +68,27 @@ bool FramePacer::Due(const QElapsedTimer& flush, std::chrono::nanoseconds frame,
 std::chrono::nanoseconds FramePacer::UntilFrame() const
 {
     auto until = frame_ - Since(sinceFlush_, frame_);
-    const auto service = ServiceFrame - Since(sinceWrites_, ServiceFrame);
+    // With only the service view waiting, bytes that arrive meanwhile bring
+    // texts for the received values, which must not wait for its frame.
     if (texts_.empty() && !writes_.empty())
-        until = service;
-    else if (!writes_.empty())
-        until = std::min(until, service);
+        until = frame_;
+    if (!writes_.empty())
+        until = std::min(until, ServiceFrame - Since(sinceWrites_, ServiceFrame));
     return std::max(std::chrono::nanoseconds::zero(), until);
 }
 
-void FramePacer::FlushIfDue(bool moreComing)
+bool FramePacer::FlushIfDue(bool moreComing)
 {
-    if (!texts_.empty() && Due(sinceFlush_, frame_, moreComing))
+    bool written = false;
+    if (!texts_.empty() && Due(sinceFlush_, frame_, moreComing)) {
         FlushTexts();
-    if (!writes_.empty() && Due(sinceWrites_, ServiceFrame, moreComing))
+        written = true;
+    }
+    if (!writes_.empty() && Due(sinceWrites_, ServiceFrame, moreComing)) {
         FlushWrites();
+        written = true;
+    }
+    return written;
 }
 
 void FramePacer::Flush()

@@ -38,12 +38,13 @@ public:
     void Later(const void* key, std::string signature, std::function<void()> write);
 
     bool Pending() const { return !texts_.empty() || !writes_.empty(); }
-    // How long until the pending texts may be written; zero when they may now.
+    // How long until the pending texts may be written; zero when they may
+    // now. At most a frame of the received values while anything is pending.
     std::chrono::nanoseconds UntilFrame() const;
-    // Writes the pending texts when their frame has come. While more is
-    // still coming they wait for it, up to one frame more, so that a frame
-    // shows everything that arrived before it.
-    void FlushIfDue(bool moreComing);
+    // Writes the pending texts when their frame has come, and says whether
+    // it wrote any. While more is still coming they wait for it, up to one
+    // frame more, so that a frame shows everything that arrived before it.
+    bool FlushIfDue(bool moreComing);
     // Writes every pending text now.
     void Flush();
 

@@ -264,9 +264,33 @@ TEST_F(PacedDisplay, TheFirstTextAfterAQuietFrameIsWrittenAtOnce)
 {
     EXPECT_EQ(frames.UntilFrame(), std::chrono::nanoseconds::zero());
     Pass({Waiting(21, 3)});
-    frames.FlushIfDue(false);
+    EXPECT_TRUE(frames.FlushIfDue(false));
     EXPECT_EQ(paced.Controls().rCMD->text(), "21");
     EXPECT_FALSE(frames.Pending());
+    EXPECT_FALSE(frames.FlushIfDue(false)) << "nothing was left to write";
+}
+
+// The received values come at least 30 times a second, the service view
+// at least 10 times: right after a frame, neither waits longer, and while
+// the service view waits, bytes that bring received values are not left
+// waiting for its frame.
+TEST_F(PacedDisplay, NoTextWaitsLongerThanItsFrame)
+{
+    using std::chrono::milliseconds;
+    const auto receivedFrame = std::chrono::nanoseconds(1'000'000'000 / 30) + milliseconds(1);
+    Pass({Waiting(21, 3)});
+    frames.Flush();
+    frames.SetText(*paced.Controls().rCMD, "22");
+    EXPECT_LE(frames.UntilFrame(), receivedFrame);
+    frames.Flush();
+    Pass({Waiting(23, 4)});
+    frames.SetText(*paced.Controls().rCMD, "24");
+    EXPECT_LE(frames.UntilFrame(), receivedFrame);
+    frames.Flush();
+    pacedState.StringIndex = 7;
+    ShowServiceView(pacedState, paced.Controls(), frames);
+    ASSERT_TRUE(frames.Pending());
+    EXPECT_LE(frames.UntilFrame(), receivedFrame) << "only the service view waits";
 }
 
 }  // namespace
