@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -69,8 +72,9 @@ Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, std::array
 // The built tap, its standard output and error in files of its folder.
 class TapProcess {
 public:
-    TapProcess(const std::filesystem::path& folder, std::vector<std::string> args)
-        : out_(folder / "tap.out"), err_(folder / "tap.err"),
+    // out: where standard output goes, by default tap.out in folder.
+    TapProcess(const std::filesystem::path& folder, std::vector<std::string> args, std::filesystem::path out = {})
+        : out_(out.empty() ? folder / "tap.out" : std::move(out)), err_(folder / "tap.err"),
           child_(testing::Launch{Argv(std::move(args)), testing::EnvironmentWith({}), folder, out_, err_})
     {
     }
@@ -373,6 +377,34 @@ TEST_F(TapBetweenEnds, AfterItsFolderIsRemovedTheBytesStillFlow)
     EXPECT_EQ(std::ranges::count_if(errors, [](const std::string& l) { return l.find("stopped") != l.npos; }), 1)
         << "one line for the stop: " << tap->Errors();
     EXPECT_EQ(tap->End(SIGINT), 0);
+}
+
+// Standard output a pipe nobody reads: the text lines wait, then stop, and
+// the bytes go on all the while.
+TEST_F(TapBetweenEnds, AReaderThatStopsReadingHoldsUpNothing)
+{
+    const auto pipe = folder.Path() / "lines";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    tap = std::make_unique<TapProcess>(
+        folder.Path(), std::vector<std::string>{"--text", "--link", link.string(), device.SlaveName()}, pipe);
+    ASSERT_TRUE(tap->Ready()) << tap->Errors();
+    console = std::make_unique<testing::ConsolePort>(link);
+    Bytes burst;
+    for (std::uint32_t n = 0; n < 100; ++n) {
+        const Bytes t = Telegram(1, 4, 20, {0, 0, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+        burst.insert(burst.end(), t.begin(), t.end());
+    }
+    // About 75 bytes of text a telegram: 4 MiB after some 56,000 of them.
+    for (int i = 0; i < 700 && !tap->SaysOnError("text output stopped", 0ms); ++i)
+        ASSERT_NO_FATAL_FAILURE(PassBothWays(burst, Telegram(4, 1, 16)));
+    EXPECT_TRUE(tap->SaysOnError(
+        "ostrel-tap: text output stopped: standard output took no lines for 4 MiB of them; the bytes go on"))
+        << tap->Errors();
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(burst, Telegram(4, 1, 255)));
+    EXPECT_EQ(tap->End(SIGINT), 0);
+    ::close(reader);
 }
 
 // In a bus folder whose COM1 leads to the adapter, the tap takes the

@@ -5,6 +5,7 @@
 
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -122,7 +123,9 @@ int Start(const Options& o)
     cli::Complain(Program, ready + ", line at " + FormatText(format.Value()), cli::Done);
     int status = cli::Done;
     {
-        Tap tap(o, std::move(device.Value()), std::move(pty), Outputs(std::move(file), o.Text), format.Value());
+        Tap tap(o, std::move(device.Value()), std::move(pty),
+                Outputs(std::move(file), o.Text ? std::optional<TextOutput>(STDOUT_FILENO) : std::nullopt),
+                format.Value());
         status = tap.Run();
     }
     PutBack(o.Link, previous);
@@ -145,7 +148,5 @@ int main(int argc, char** argv)
     }
     if (options.Value().Version)
         return cli::PrintVersion(Program);
-    static char buffer[1 << 16];
-    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     return Start(options.Value());
 }

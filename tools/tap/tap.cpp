@@ -39,10 +39,8 @@ void Outputs::Write(const std::vector<capture::Record>& records)
         if (file_)
             if (auto written = file_->Write(r); !written)
                 StopFile(written.Error());
-        if (text_ && std::fprintf(stdout, "%s\n", capture::RecordText(r).c_str()) < 0) {
-            text_ = false;
-            Say(std::string("text output stopped: ") + std::strerror(errno) + "; the bytes go on");
-        }
+        if (text_)
+            text_->Add(capture::RecordText(r));
     }
 }
 
@@ -51,19 +49,18 @@ void Outputs::Flush()
     if (file_)
         if (auto flushed = file_->Flush(); !flushed)
             StopFile(flushed.Error());
-    if (text_ && std::fflush(stdout) != 0) {
-        text_ = false;
-        Say(std::string("text output stopped: ") + std::strerror(errno) + "; the bytes go on");
-    }
+    if (text_)
+        text_->Flush();
 }
 
 void Outputs::Close()
 {
-    Flush();
     if (file_)
         if (auto closed = file_->Close(); !closed)
             Say("capture stopped: " + closed.Error());
     file_.reset();
+    if (text_)
+        text_->Close();
 }
 
 void Outputs::StopFile(const std::string& why)

@@ -16,6 +16,7 @@
 #include "options.h"
 #include "pcapng.h"
 #include "pty.h"
+#include "text_output.h"
 
 namespace ostrel::tap {
 
@@ -24,7 +25,10 @@ namespace ostrel::tap {
 // goes on without it.
 class Outputs {
 public:
-    Outputs(std::optional<capture::PcapngWriter> file, bool text) : file_(std::move(file)), text_(text) { }
+    Outputs(std::optional<capture::PcapngWriter> file, std::optional<TextOutput> text)
+        : file_(std::move(file)), text_(std::move(text))
+    {
+    }
 
     void Write(const std::vector<capture::Record>& records);
     // Hands what is buffered to the system.
@@ -35,7 +39,7 @@ private:
     void StopFile(const std::string& why);
 
     std::optional<capture::PcapngWriter> file_;
-    bool text_;
+    std::optional<TextOutput> text_;
 };
 
 // The tap's one loop: bytes from the device go to the pseudo-terminal and
