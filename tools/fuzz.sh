@@ -2,9 +2,9 @@
 # Builds one fuzz target with clang and libFuzzer and runs it for a while.
 #   tools/fuzz.sh TARGET [SECONDS]     e.g. tools/fuzz.sh receive 300
 # Targets: receive configuration settings_text conversions node_framer
-# node_options. New inputs collect in build-fuzz/corpus/TARGET, beside the
-# committed corpus fuzz/corpus/TARGET, which is only read; a crash is written
-# to build-fuzz/crash-* and the run stops.
+# node_options send_script. New inputs collect in build-fuzz/corpus/TARGET,
+# beside the committed corpus fuzz/corpus/TARGET, which is only read; a
+# crash is written to build-fuzz/crash-* and the run stops.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
