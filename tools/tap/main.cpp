@@ -96,6 +96,31 @@ std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device&
     return std::move(writer.Value());
 }
 
+// The console's end published, the tap run, and the link that was there
+// put back.
+int Serve(const Options& o, Device device, std::optional<capture::PcapngWriter> file, const LineFormat& format)
+{
+    std::optional<Pty> pty;
+    const auto previous = o.Listen ? std::nullopt : LinkTarget(o.Link);
+    if (!o.Listen) {
+        auto console = ConsoleEnd(o.Link, format);
+        if (!console)
+            return cli::Complain(Program, console.Error());
+        pty.emplace(std::move(console.Value()));
+    }
+    const std::string ready =
+        o.Listen ? "listening to " + device.Route() : device.Route() + " on " + o.Link + " (" + pty->SlaveName() + ")";
+    cli::Complain(Program, ready + ", line at " + FormatText(format), cli::Done);
+    int status = cli::Done;
+    {
+        Tap tap(o, std::move(device), std::move(pty),
+                Outputs(std::move(file), o.Text ? std::optional<TextOutput>(STDOUT_FILENO) : std::nullopt), format);
+        status = tap.Run();
+    }
+    PutBack(o.Link, previous);
+    return status;
+}
+
 int Start(const Options& o)
 {
     const auto format = StartFormat(o);
@@ -110,26 +135,7 @@ int Start(const Options& o)
     auto file = CaptureFile(o, device.Value(), failure);
     if (!failure)
         return cli::Complain(Program, failure.Error());
-    std::optional<Pty> pty;
-    const auto previous = o.Listen ? std::nullopt : LinkTarget(o.Link);
-    if (!o.Listen) {
-        auto console = ConsoleEnd(o.Link, format.Value());
-        if (!console)
-            return cli::Complain(Program, console.Error());
-        pty.emplace(std::move(console.Value()));
-    }
-    const std::string ready = o.Listen ? "listening to " + device.Value().Route()
-                                       : device.Value().Route() + " on " + o.Link + " (" + pty->SlaveName() + ")";
-    cli::Complain(Program, ready + ", line at " + FormatText(format.Value()), cli::Done);
-    int status = cli::Done;
-    {
-        Tap tap(o, std::move(device.Value()), std::move(pty),
-                Outputs(std::move(file), o.Text ? std::optional<TextOutput>(STDOUT_FILENO) : std::nullopt),
-                format.Value());
-        status = tap.Run();
-    }
-    PutBack(o.Link, previous);
-    return status;
+    return Serve(o, std::move(device.Value()), std::move(file), format.Value());
 }
 
 }  // namespace

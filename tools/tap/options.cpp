@@ -133,10 +133,11 @@ else from --settings, else 8 data bits without parity.
 
 Options:
   --link PATH      where to put the link to the pseudo-terminal (default
-                   ./COM1). A link there takes the tap's place while it runs
-                   and is put back at the end, so that in a bus folder
-                   "ostrel-tap COM1" taps the adapter COM1 leads to; anything
-                   else there is left alone and the tap refuses to start.
+                   ./COM1). A link already there gives way to the tap's while
+                   it runs and is put back at the end, so that in a bus
+                   folder "ostrel-tap COM1" taps the adapter COM1 leads to;
+                   anything else there is left alone and the tap refuses to
+                   start.
   --listen DEVICE  listen only: no pseudo-terminal, nothing is ever sent to
                    DEVICE. For a second adapter on an RS-485 bus, to see every
                    station's telegrams. All records are inbound.
@@ -162,11 +163,13 @@ Lines on standard output with --text, e.g.:
   14:02:18.000120 in noise 3 bytes: 01 02 ff
   14:02:18.000900 in to 1 from 4 cmd 128 data 1 2 3 4 checksum wrong (213, should be 212)
 
-On standard error: "ostrel-tap: DEVICE on ./COM1 (/dev/pts/7)" once the link
-exists ("ostrel-tap: listening to DEVICE" with --listen), each change of the
-line's settings, and why the tap stopped. The line comes first: when the
-capture file or standard output cannot be written (a full disk, a removed
-folder), that output stops with one line saying why, and the bytes go on.
+On standard error: "ostrel-tap: DEVICE on ./COM1 (/dev/pts/7), line at
+9600,N,8,1" once the link exists ("ostrel-tap: listening to DEVICE, line at
+..." with --listen), "ostrel-tap: line set to 19200,E,7,2" at each change of
+the line's settings, and why the tap stopped. The line comes first: when
+the capture file cannot be written (a full disk, a removed folder), or
+standard output takes no lines for 4 MiB of them, that output stops with
+one line saying why, and the bytes go on.
 
 SIGINT, SIGTERM and SIGHUP end the tap; the capture file is closed whole.
 Exit status: 0 ended by a signal, or --help or --version; 1 the device, the
