@@ -6,6 +6,8 @@
 # folder and run every test there too.
 # make console: build the console alone.
 # make deb: the Debian packages ostrel and ostrel-tools, in the build folder.
+# make lint: the house style over the whole tree (tools/lint.sh): clang-format,
+# clang-tidy and shellcheck; CI runs it before make test.
 # make bench: the benchmarks of docs/performance.md (about 40 minutes).
 # Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
@@ -37,14 +39,16 @@ endif
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja
 
-.PHONY: all setup build console run test sanitize-test screenshot bench deb
+.PHONY: all setup configure build console run test lint sanitize-test screenshot bench deb
 all: build
 
 setup:
 	@bash tools/setup.sh
 
-build: setup
+configure: setup
 	$(CONFIGURE) -DOSTREL_AVR=ON
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 console:
@@ -61,6 +65,11 @@ run:
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 	$(MAKE) --no-print-directory sanitize-test
+
+# clang-tidy reads each file's flags from the configured build's
+# compile_commands.json; nothing needs to be built.
+lint: configure
+	bash tools/lint.sh $(BUILD) $(JOBS)
 
 sanitize-test: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON

@@ -23,10 +23,10 @@ addresses=$(seq -s, 4 $((3 + nodes)))
 telegram() {
   printf '\\x55\\x%02x\\x01\\x%02x\\x00\\x00\\x00\\x00\\x%02x' "$1" "$2" $((0x55 ^ $1 ^ 1 ^ $2))
 }
-for a in ${addresses//,/ }; do printf "$(telegram "$a" 255)"; done > "$work/scan-on"
+for a in ${addresses//,/ }; do printf %b "$(telegram "$a" 255)"; done > "$work/scan-on"
 # Many telegrams a file, so that the writer is never what holds the line back.
 for _ in $(seq 64); do
-  for a in ${addresses//,/ }; do printf "$(telegram "$a" 100)"; done
+  for a in ${addresses//,/ }; do printf %b "$(telegram "$a" 100)"; done
 done > "$work/load"
 
 cd "$work"

@@ -32,7 +32,8 @@ wait_for() {
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for grep -q . "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 cd "$work"
 printf "' Station 1 on the simulated node's line\r\nCOM1 9600,N,8,1\r\n" > ostrel.INT

@@ -8,6 +8,7 @@
 #     avr       that, the AVR toolchain and simavr (make run NODE=avr)
 #     fuzz      that and clang with libFuzzer (tools/fuzz.sh)
 #     deb       that and what make deb builds the packages with
+#     lint      the console, the AVR parts and the style checkers (make lint)
 #     bench     everything, and what make bench compares with and profiles with
 set -euo pipefail
 
@@ -42,6 +43,8 @@ package_test=(
   lintian desktop-file-utils appstream shared-mime-info xdg-utils libfile-mimeinfo-perl
   libxml2-utils reuse man-db xclip
 )
+# clang-format, clang-tidy (with run-clang-tidy), shellcheck: make lint.
+lint=(clang-format clang-tidy shellcheck)
 # wireshark: the dissector's screenshot in the README; socat: the peer of
 # bench/tap_bench.py.
 bench=(gtkterm cutecom linux-perf python3 wireshark socat)
@@ -51,7 +54,7 @@ locales=(de_DE sv_SE fa_IR)
 packages=()
 with_locales=false
 add_everything() {
-  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}" "${deb[@]}" "${package_test[@]}")
+  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}" "${deb[@]}" "${package_test[@]}" "${lint[@]}")
   with_locales=true
 }
 [ $# -gt 0 ] || add_everything
@@ -61,8 +64,9 @@ for part in "$@"; do
     avr) packages+=("${console[@]}" "${avr[@]}") ;;
     fuzz) packages+=("${console[@]}" "${fuzz[@]}") ;;
     deb) packages+=("${console[@]}" "${avr[@]}" "${deb[@]}") ;;
+    lint) packages+=("${console[@]}" "${avr[@]}" "${lint[@]}") ;;
     bench) add_everything; packages+=("${bench[@]}") ;;
-    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz, deb and bench" >&2; exit 2 ;;
+    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz, deb, lint and bench" >&2; exit 2 ;;
   esac
 done
 
