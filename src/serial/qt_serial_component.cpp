@@ -322,6 +322,13 @@ SerialStatus QtSerialComponent::OpenDevice()
     }
     pseudoTerminal_ = isPseudoTerminal_(target.Device);
     noModemLines_ = HasNoModemLines();
+    return ApplyStoredSettings();
+}
+
+// The stored settings, given to the device just opened; it is closed again
+// when it refuses one.
+SerialStatus QtSerialComponent::ApplyStoredSettings()
+{
     SerialStatus status = ApplyLineSettings(settings_);
     if (status.Ok())
         status = ApplyFlowControl();
