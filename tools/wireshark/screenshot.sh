@@ -65,7 +65,8 @@ wrong=$(tshark -X "lua_script:$build/wireshark/ostrel.lua" -r line.pcapng -Y ost
 Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 pids+=($!)
 wait_for grep -q . "$work/display"
-export DISPLAY=":$(head -n1 "$work/display")"
+DISPLAY=":$(head -n1 "$work/display")"
+export DISPLAY
 
 # A home of its own: no recent files, no profile, no first-start questions.
 HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb wireshark -X "lua_script:$build/wireshark/ostrel.lua" \
