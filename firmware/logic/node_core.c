@@ -42,6 +42,16 @@ static int SetState(NodeCore* node, uint8_t command, uint8_t from)
     }
 }
 
+/* Db1 mode (1 auto, 0 manual), Db2 running (1/0), Db3 direction, Db4
+ * scanning (1/0). */
+static void StateBytes(const NodeCore* node, uint8_t* data)
+{
+    data[0] = node->Automatic;
+    data[1] = node->Running;
+    data[2] = node->Direction;
+    data[3] = node->Scanning;
+}
+
 void NodeCoreHandle(NodeCore* node, const uint8_t* telegram, uint8_t* answer)
 {
     const uint8_t from = telegram[SourceOffset];
@@ -55,19 +65,11 @@ void NodeCoreHandle(NodeCore* node, const uint8_t* telegram, uint8_t* answer)
         Answer(node, from, (uint8_t)(CmdRowRequest + row), node->Rows[row], answer);
     } else if (SetState(node, command, from)) {
         uint8_t state[DataBytes];
-        NodeCoreStateBytes(node, state);
+        StateBytes(node, state);
         Answer(node, from, command, state, answer);
     } else {
         Answer(node, from, command, telegram + Db1Offset, answer);
     }
-}
-
-void NodeCoreStateBytes(const NodeCore* node, uint8_t* data)
-{
-    data[0] = node->Automatic;
-    data[1] = node->Running;
-    data[2] = node->Direction;
-    data[3] = node->Scanning;
 }
 
 void NodeScanValues(uint8_t row, uint32_t round, uint8_t* data)

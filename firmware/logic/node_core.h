@@ -38,10 +38,6 @@ void NodeCoreHandle(NodeCore* node, const uint8_t* telegram, uint8_t* answer);
  * twelve went out, a new round starts with new values. */
 void NodeCoreNextScan(NodeCore* node, uint8_t* telegram);
 
-/* Db1 mode (1 auto, 0 manual), Db2 running (1/0), Db3 direction, Db4
- * scanning (1/0). */
-void NodeCoreStateBytes(const NodeCore* node, uint8_t* data);
-
 /* Data byte j of row r in scan round n: (r + n * (j + 1)) mod 256, so every
  * value moves from one round to the next, each at its own pace. */
 void NodeScanValues(uint8_t row, uint32_t round, uint8_t* data);

@@ -8,7 +8,8 @@ namespace ostrel {
 // A single-line box that copies each look it has drawn once instead of
 // drawing it again. Under a stream the received boxes change every frame
 // among a few hundred texts, and drawing each anew (the style's rounded
-// frame, laying out and drawing the text) was most of the console's time.
+// frame, laying out and drawing the text) would take most of the console's
+// time.
 // A look is what QLineEdit itself paints for the text, the size, the font,
 // the colours and the state, over what lies behind the box: its rounded
 // corners let the window and the neighbouring boxes show through, so a

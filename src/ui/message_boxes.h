@@ -25,7 +25,8 @@ public:
     virtual void Notice(NoticeKind kind, const QString& text, const QString& details) = 0;
 };
 
-// Modal boxes with an OK button and the application's name as title.
+// Boxes with an OK button and the application's name as title: warnings and
+// errors modal, the notice modeless.
 // Each new box would draw its icons afresh, and Qt keeps the pixmaps of
 // every icon ever drawn in its pixmap cache, a few kilobytes for each box,
 // up to the cache's limit of megabytes. So the icons are made once, for all

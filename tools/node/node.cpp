@@ -38,13 +38,6 @@ wire::Bytes Node::NextScan()
     return t;
 }
 
-Values Node::StateBytes() const
-{
-    Values v{};
-    NodeCoreStateBytes(&core_, v.data());
-    return v;
-}
-
 Station::Station(std::span<const std::uint8_t> addresses)
 {
     for (auto a : addresses)

@@ -36,16 +36,13 @@ public:
     std::uint8_t Address() const { return core_.Address; }
     NodeState State() const;
 
-    // The answers to a good telegram addressed to this node.
+    // The answer to a good telegram addressed to this node: every such
+    // telegram gets exactly one.
     std::vector<wire::Bytes> Handle(const wire::Bytes& telegram);
 
     // The next scan telegram. Each call fills the next of rows 4..15; once
     // all twelve went out, a new round starts with new values.
     wire::Bytes NextScan();
-
-    // Db1 mode (1 auto, 0 manual), Db2 running (1/0), Db3 direction
-    // (0 none, 1 left, 2 right), Db4 scanning (1/0).
-    Values StateBytes() const;
 
 private:
     NodeCore core_;
