@@ -212,23 +212,15 @@ void Bus::Summary(double elapsed) const
                 busy, simulated / busy);
 }
 
-std::vector<std::string_view> Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const Built built{DefaultFirmware().string(), OSTREL_AVRBUS_MCU, OSTREL_AVRBUS_CLOCK, OSTREL_AVRBUS_BAUD};
-    const auto args = Arguments(argc, argv);
+    const auto args = ostrel::cli::Arguments(argc, argv);
     const auto options = ParseOptions(args, built);
-    if (!options)
-        return ostrel::cli::ComplainAboutUsage(Program, options.Error());
-    if (options.Value().Help) {
-        std::fputs(HelpText(built).c_str(), stdout);
-        return ostrel::cli::Done;
-    }
-    if (options.Value().Version)
-        return ostrel::cli::PrintVersion(Program);
+    if (const auto answered = ostrel::cli::Answer(Program, options, [&built] { return HelpText(built); }))
+        return *answered;
     setvbuf(stdout, nullptr, _IOLBF, 0);
     ostrel::cli::CatchEndSignals();
     return Bus(options.Value()).Run();

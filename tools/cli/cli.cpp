@@ -3,6 +3,8 @@
 
 #include "cli.h"
 
+#include "option_table.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -64,5 +66,23 @@ int PrintVersion(std::string_view program)
                 Version().data());
     return Done;
 }
+
+int PrintHelp(const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
+    return Done;
+}
+
+std::vector<std::string_view> Arguments(int argc, char** argv) { return {argv + 1, argv + argc}; }
+
+Argument Split(std::string_view arg)
+{
+    const auto eq = arg.find('=');
+    if (!arg.starts_with("--") || eq == std::string_view::npos)
+        return {arg, std::nullopt};
+    return {arg.substr(0, eq), arg.substr(eq + 1)};
+}
+
+Failure UnknownOption(std::string_view arg) { return Failure{"unknown option " + std::string(arg)}; }
 
 }  // namespace ostrel::cli

@@ -10,11 +10,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "result.h"
 
 // What the command-line tools share, so that each says the same things the
-// same way. Results are in result.h, the end signals in end_signals.h.
+// same way. Results are in result.h, the option tables in option_table.h,
+// the end signals in end_signals.h.
 namespace ostrel::cli {
 
 // The exit statuses of every tool.
@@ -54,5 +56,26 @@ std::string_view Version();
 // "PROGRAM VERSION" on standard output, as GNU tools answer --version.
 // Returns Done.
 int PrintVersion(std::string_view program);
+
+// The text on standard output, as the answer to --help. Returns Done.
+int PrintHelp(const std::string& text);
+
+// The arguments after the program name.
+std::vector<std::string_view> Arguments(int argc, char** argv);
+
+// What every tool answers before it starts: refused arguments, --help
+// (help() gives the text) and --version. The exit status then; nothing when
+// the tool goes on.
+template <typename Options, typename Help>
+std::optional<int> Answer(std::string_view program, const Result<Options>& options, Help help)
+{
+    if (!options)
+        return ComplainAboutUsage(program, options.Error());
+    if (options.Value().Help)
+        return PrintHelp(help());
+    if (options.Value().Version)
+        return PrintVersion(program);
+    return std::nullopt;
+}
 
 }  // namespace ostrel::cli

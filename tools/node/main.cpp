@@ -17,16 +17,10 @@ int main(int argc, char** argv)
     using namespace ostrel;
     using namespace ostrel::node;
 
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto args = cli::Arguments(argc, argv);
     const auto options = ParseOptions(args);
-    if (!options)
-        return cli::ComplainAboutUsage(Program, options.Error());
-    if (options.Value().Help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return cli::Done;
-    }
-    if (options.Value().Version)
-        return cli::PrintVersion(Program);
+    if (const auto answered = cli::Answer(Program, options, HelpText))
+        return *answered;
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
     cli::CatchEndSignals();

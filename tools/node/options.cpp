@@ -2,16 +2,16 @@
 
 #include <algorithm>
 #include <functional>
-#include <map>
 #include <utility>
 
 #include "cli.h"
+#include "option_table.h"
 
 namespace ostrel::node {
 
 namespace {
 
-using Setter = std::function<Result<>(Options&, std::string_view)>;
+using Setter = cli::OptionTable<Options>::Setter;
 
 template <typename T, typename Field>
 Setter Number(Field field, T min, const char* what)
@@ -66,20 +66,6 @@ Result<> SetPcapng(Options& o, std::string_view v)
     return {};
 }
 
-// An option as given: "--name value" or "--name=value".
-struct Argument {
-    std::string_view Name;
-    std::optional<std::string_view> Value;
-};
-
-Argument Split(std::string_view arg)
-{
-    const auto eq = arg.find('=');
-    if (!arg.starts_with("--") || eq == std::string_view::npos)
-        return {arg, std::nullopt};
-    return {arg.substr(0, eq), arg.substr(eq + 1)};
-}
-
 // Goes through the arguments once; the first bad one ends it.
 class Parser {
 public:
@@ -87,19 +73,18 @@ public:
     Result<Options> Parse(std::span<const std::string_view> args);
 
 private:
-    Result<> Take(std::span<const std::string_view> args, std::size_t& i);
     Result<> AddAddresses(Options& o, std::string_view list);
     Setter FloodOnly(Setter set);
 
     Options o_;
     bool firstAddress_ = true;
     bool floodOnly_ = false;
-    std::map<std::string_view, std::function<void(Options&)>> flags_;
-    std::map<std::string_view, Setter> valued_;
+    cli::OptionTable<Options> table_;
 };
 
 Parser::Parser()
-    : flags_{
+{
+    table_.Flags = {
         {"--quiet", [](Options& x) { x.Quiet = true; }},
         {"--noise", [](Options& x) { x.Faults.Noise = true; }},
         {"--stray", [](Options& x) { x.Faults.Stray = true; }},
@@ -107,55 +92,32 @@ Parser::Parser()
         {"--help", [](Options& x) { x.Help = true; }},
         {"--version", [](Options& x) { x.Version = true; }},
         {"-h", [](Options& x) { x.Help = true; }},
-    },
-      valued_{
-          {"--link", SetLink},
-          {"--pcapng", SetPcapng},
-          {"--address", [this](Options& x, std::string_view v) { return AddAddresses(x, v); }},
-          {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
-          {"--seconds", Time(&Options::Seconds)},
-          {"--scan-rate", Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
-          {"--flood", Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
-          {"--count", FloodOnly(Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1"))},
-          {"--flood-cmd", FloodOnly(FloodCommands)},
-          {"--seed", Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
-                                           "a number 0..4294967295")},
-          {"--baud", Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
-          {"--unplug-after", Time(&Options::UnplugAfter)},
-      }
-{
+    };
+    table_.Valued = {
+        {"--link", SetLink},
+        {"--pcapng", SetPcapng},
+        {"--address", [this](Options& x, std::string_view v) { return AddAddresses(x, v); }},
+        {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
+        {"--seconds", Time(&Options::Seconds)},
+        {"--scan-rate", Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
+        {"--flood", Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
+        {"--count", FloodOnly(Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1"))},
+        {"--flood-cmd", FloodOnly(FloodCommands)},
+        {"--seed",
+         Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
+                               "a number 0..4294967295")},
+        {"--baud", Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
+        {"--unplug-after", Time(&Options::UnplugAfter)},
+    };
 }
 
 Result<Options> Parser::Parse(std::span<const std::string_view> args)
 {
-    for (std::size_t i = 0; i < args.size(); ++i)
-        if (auto taken = Take(args, i); !taken)
-            return Failure{taken.Error()};
+    if (auto parsed = table_.Parse(o_, args); !parsed)
+        return Failure{parsed.Error()};
     if (floodOnly_ && !o_.Flood)
         return Failure{"--count and --flood-cmd need --flood"};
     return o_;
-}
-
-// Takes the option at i, and its value after it if it has one.
-Result<> Parser::Take(std::span<const std::string_view> args, std::size_t& i)
-{
-    auto [name, value] = Split(args[i]);
-    if (const auto f = flags_.find(name); f != flags_.end()) {
-        if (value)
-            return Failure{std::string(name) + " takes no value"};
-        f->second(o_);
-        return {};
-    }
-    const auto s = valued_.find(name);
-    if (s == valued_.end())
-        return Failure{"unknown option " + std::string(args[i])};
-    if (!value && i + 1 == args.size())
-        return Failure{std::string(name) + " needs a value"};
-    if (!value)
-        value = args[++i];
-    if (auto set = s->second(o_, *value); !set)
-        return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(*value) + "\""};
-    return {};
 }
 
 // The first --address replaces the default; later ones add to it.

@@ -79,16 +79,10 @@ int Run(const Options& o, const bool& ended)
 
 int main(int argc, char** argv)
 {
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto args = cli::Arguments(argc, argv);
     const auto options = ParseOptions(args);
-    if (!options)
-        return cli::ComplainAboutUsage(Program, options.Error());
-    if (options.Value().Help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return Answered;
-    }
-    if (options.Value().Version)
-        return cli::PrintVersion(Program);
+    if (const auto answered = cli::Answer(Program, options, HelpText))
+        return *answered;
     // An ending signal closes the port, and with it QSerialPort's lock file,
     // before the program ends. Standard input stays open to Ctrl-C until
     // here, while a script is read from it.

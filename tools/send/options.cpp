@@ -2,17 +2,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
-#include <functional>
 #include <map>
 #include <vector>
 
 #include "cli.h"
+#include "option_table.h"
 
 namespace ostrel::send {
 
 namespace {
 
-using Setter = std::function<Result<>(Options&, std::string_view)>;
+using Setter = cli::OptionTable<Options>::Setter;
 
 Setter Address(std::optional<std::uint8_t> Outgoing::*field)
 {
@@ -60,20 +60,6 @@ Result<> NotEmpty(std::optional<std::string> Options::*field, Options& o, std::s
     return {};
 }
 
-// An option as given: "--name value" or "--name=value".
-struct Argument {
-    std::string_view Name;
-    std::optional<std::string_view> Value;
-};
-
-Argument Split(std::string_view arg)
-{
-    const auto eq = arg.find('=');
-    if (!arg.starts_with("--") || eq == std::string_view::npos)
-        return {arg, std::nullopt};
-    return {arg.substr(0, eq), arg.substr(eq + 1)};
-}
-
 bool IsOption(std::string_view arg) { return arg.starts_with("--") || arg == "-h"; }
 
 // Goes through the arguments once; the first bad one ends it. What is not
@@ -82,32 +68,33 @@ class Parser {
 public:
     // Only these options are known, for a script's send line.
     explicit Parser(bool addressesOnly);
-    Result<> Parse(std::span<const std::string_view> args);
+    Result<> Parse(std::span<const std::string_view> args) { return table_.Parse(Parsed, args); }
 
     Options Parsed;
     std::vector<std::string_view> Words;
 
 private:
-    Result<> Take(std::span<const std::string_view> args, std::size_t& i);
+    Result<> TakeWord(std::string_view arg);
 
-    std::map<std::string_view, std::function<void(Options&)>> flags_;
-    std::map<std::string_view, Setter> valued_{
-        {"--to", Address(&Outgoing::To)},
-        {"--from", SetSource},
-    };
+    cli::OptionTable<Options> table_;
 };
 
 Parser::Parser(bool addressesOnly)
 {
+    table_.Valued = {
+        {"--to", Address(&Outgoing::To)},
+        {"--from", SetSource},
+    };
+    table_.Other = [this](Options&, std::string_view arg) { return TakeWord(arg); };
     if (addressesOnly)
         return;
-    flags_ = {
+    table_.Flags = {
         {"--json", [](Options& x) { x.Json = true; }},
         {"--help", [](Options& x) { x.Help = true; }},
         {"-h", [](Options& x) { x.Help = true; }},
         {"--version", [](Options& x) { x.Version = true; }},
     };
-    valued_.merge(std::map<std::string_view, Setter>{
+    table_.Valued.merge(std::map<std::string_view, Setter>{
         {"--port", SetPort},
         {"--settings", [](Options& x, std::string_view v) { return NotEmpty(&Options::Settings, x, v, "settings"); }},
         {"--wait", SetWait},
@@ -115,38 +102,11 @@ Parser::Parser(bool addressesOnly)
     });
 }
 
-Result<> Parser::Parse(std::span<const std::string_view> args)
+Result<> Parser::TakeWord(std::string_view arg)
 {
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (!IsOption(args[i])) {
-            Words.push_back(args[i]);
-            continue;
-        }
-        if (auto taken = Take(args, i); !taken)
-            return taken;
-    }
-    return {};
-}
-
-// Takes the option at i, and its value after it if it has one.
-Result<> Parser::Take(std::span<const std::string_view> args, std::size_t& i)
-{
-    auto [name, value] = Split(args[i]);
-    if (const auto f = flags_.find(name); f != flags_.end()) {
-        if (value)
-            return Failure{std::string(name) + " takes no value"};
-        f->second(Parsed);
-        return {};
-    }
-    const auto s = valued_.find(name);
-    if (s == valued_.end())
-        return Failure{"unknown option " + std::string(args[i])};
-    if (!value && i + 1 == args.size())
-        return Failure{std::string(name) + " needs a value"};
-    if (!value)
-        value = args[++i];
-    if (auto set = s->second(Parsed, *value); !set)
-        return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(*value) + "\""};
+    if (IsOption(arg))
+        return cli::UnknownOption(arg);
+    Words.push_back(arg);
     return {};
 }
 

@@ -44,17 +44,6 @@ std::string BaudOf(speed_t code)
     return found == Speeds.end() ? "speed code " + std::to_string(code) : std::to_string(found->Baud);
 }
 
-char ParityLetter(QSerialPort::Parity parity)
-{
-    switch (parity) {
-    case QSerialPort::EvenParity: return 'E';
-    case QSerialPort::OddParity: return 'O';
-    case QSerialPort::MarkParity: return 'M';
-    case QSerialPort::SpaceParity: return 'S';
-    default: return 'N';
-    }
-}
-
 tcflag_t ParityFlags(char parity)
 {
     switch (parity) {

@@ -144,15 +144,9 @@ int main(int argc, char** argv)
 {
     cli::CatchEndSignals();
     cli::HoldEndSignalsBack();
-    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto args = cli::Arguments(argc, argv);
     const auto options = ParseOptions(args);
-    if (!options)
-        return cli::ComplainAboutUsage(Program, options.Error());
-    if (options.Value().Help) {
-        std::fputs(HelpText().c_str(), stdout);
-        return cli::Done;
-    }
-    if (options.Value().Version)
-        return cli::PrintVersion(Program);
+    if (const auto answered = cli::Answer(Program, options, HelpText))
+        return *answered;
     return Start(options.Value());
 }

@@ -5,13 +5,14 @@
 #include <functional>
 #include <map>
 
+#include "option_table.h"
 #include "settings_text.h"
 
 namespace ostrel::tap {
 
 namespace {
 
-using Setter = std::function<Result<>(Options&, std::string_view)>;
+using Setter = cli::OptionTable<Options>::Setter;
 
 Setter Path(std::string Options::*field)
 {
@@ -50,18 +51,12 @@ Result<> SetListen(Options& o, std::string_view v)
     return {};
 }
 
+// Matched whole: "--text=1" is no flag but an unknown option.
 const std::map<std::string_view, std::function<void(Options&)>> Flags{
     {"--text", [](Options& o) { o.Text = true; }},
     {"--help", [](Options& o) { o.Help = true; }},
     {"-h", [](Options& o) { o.Help = true; }},
     {"--version", [](Options& o) { o.Version = true; }},
-};
-
-const std::map<std::string_view, Setter> Valued{
-    {"--link", Path(&Options::Link)},
-    {"--pcapng", SetPcapng},
-    {"--settings", SetSettings},
-    {"--listen", SetListen},
 };
 
 // A flag, or a word alone: the device.
@@ -72,39 +67,33 @@ Result<> TakeWord(Options& o, std::string_view arg)
         return {};
     }
     if (arg.starts_with("-"))
-        return Failure{"unknown option " + std::string(arg)};
+        return cli::UnknownOption(arg);
     if (!o.Device.empty())
         return Failure{"one device only, not also \"" + std::string(arg) + "\""};
     o.Device = arg;
     return {};
 }
 
-// One argument at i, and the value after it if it takes one: "--name value"
-// or "--name=value".
-Result<> Take(Options& o, std::span<const std::string_view> args, std::size_t& i)
-{
-    const std::string_view arg = args[i];
-    const auto eq = arg.starts_with("--") ? arg.find('=') : std::string_view::npos;
-    const std::string_view name = arg.substr(0, eq);
-    const auto s = Valued.find(name);
-    if (s == Valued.end())
-        return TakeWord(o, arg);
-    if (eq == std::string_view::npos && i + 1 == args.size())
-        return Failure{std::string(name) + " needs a value"};
-    const std::string_view value = eq == std::string_view::npos ? args[++i] : arg.substr(eq + 1);
-    if (auto set = s->second(o, value); !set)
-        return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(value) + "\""};
-    return {};
-}
+// The valued options; the flags and the device are words.
+const cli::OptionTable<Options> Table = [] {
+    cli::OptionTable<Options> table;
+    table.Valued = {
+        {"--link", Path(&Options::Link)},
+        {"--pcapng", SetPcapng},
+        {"--settings", SetSettings},
+        {"--listen", SetListen},
+    };
+    table.Other = TakeWord;
+    return table;
+}();
 
 }  // namespace
 
 Result<Options> ParseOptions(std::span<const std::string_view> args)
 {
     Options o;
-    for (std::size_t i = 0; i < args.size(); ++i)
-        if (auto taken = Take(o, args, i); !taken)
-            return Failure{taken.Error()};
+    if (auto parsed = Table.Parse(o, args); !parsed)
+        return Failure{parsed.Error()};
     if (o.Help || o.Version)
         return o;
     if (o.Device.empty())

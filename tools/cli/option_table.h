@@ -1,0 +1,79 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "result.h"
+
+// The tools' options as tables of names, so that every tool takes
+// "--name value" and "--name=value" alike and refuses what it does not know
+// in the same words.
+namespace ostrel::cli {
+
+// An option as given: "--name value" or "--name=value".
+struct Argument {
+    std::string_view Name;
+    std::optional<std::string_view> Value;
+};
+
+Argument Split(std::string_view arg);
+
+// "unknown option ARG".
+Failure UnknownOption(std::string_view arg);
+
+template <typename Options>
+class OptionTable {
+public:
+    using Flag = std::function<void(Options&)>;
+    // Sets a field from the option's value. The failure reads after the
+    // option's name: "--seconds needs ...".
+    using Setter = std::function<Result<>(Options&, std::string_view)>;
+
+    std::map<std::string_view, Flag> Flags;
+    std::map<std::string_view, Setter> Valued;
+    // An argument, whole, that names neither a flag nor a valued option:
+    // a tool's words, or an unknown option.
+    Setter Other = [](Options&, std::string_view arg) -> Result<> { return UnknownOption(arg); };
+
+    // Goes through the arguments once; the first bad one ends it.
+    Result<> Parse(Options& o, std::span<const std::string_view> args) const
+    {
+        for (std::size_t i = 0; i < args.size(); ++i)
+            if (auto taken = Take(o, args, i); !taken)
+                return taken;
+        return {};
+    }
+
+private:
+    // Takes the option at i, and its value after it if it has one.
+    Result<> Take(Options& o, std::span<const std::string_view> args, std::size_t& i) const
+    {
+        auto [name, value] = Split(args[i]);
+        if (const auto f = Flags.find(name); f != Flags.end()) {
+            if (value)
+                return Failure{std::string(name) + " takes no value"};
+            f->second(o);
+            return {};
+        }
+        const auto s = Valued.find(name);
+        if (s == Valued.end())
+            return Other(o, args[i]);
+        if (!value && i + 1 == args.size())
+            return Failure{std::string(name) + " needs a value"};
+        if (!value)
+            value = args[++i];
+        if (auto set = s->second(o, *value); !set)
+            return Failure{std::string(name) + " " + set.Error() + ", not \"" + std::string(*value) + "\""};
+        return {};
+    }
+};
+
+}  // namespace ostrel::cli
