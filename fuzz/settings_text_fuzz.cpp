@@ -16,17 +16,6 @@ using namespace ostrel;
 
 void Require(bool holds, const char* what) { fuzz::Require(holds, "settings_text", what); }
 
-char ParityLetter(QSerialPort::Parity parity)
-{
-    switch (parity) {
-    case QSerialPort::EvenParity: return 'E';
-    case QSerialPort::OddParity: return 'O';
-    case QSerialPort::MarkParity: return 'M';
-    case QSerialPort::SpaceParity: return 'S';
-    default: return 'N';
-    }
-}
-
 std::string StopText(QSerialPort::StopBits stop)
 {
     switch (stop) {

@@ -127,4 +127,15 @@ std::string SettingsTextFault(std::string_view text)
     return fault;
 }
 
+char ParityLetter(QSerialPort::Parity parity)
+{
+    switch (parity) {
+    case QSerialPort::EvenParity: return 'E';
+    case QSerialPort::OddParity: return 'O';
+    case QSerialPort::MarkParity: return 'M';
+    case QSerialPort::SpaceParity: return 'S';
+    default: return 'N';
+    }
+}
+
 }  // namespace ostrel

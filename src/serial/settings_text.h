@@ -24,6 +24,9 @@ struct LineSettings {
 // else gives nullopt.
 std::optional<LineSettings> ParseSettingsText(std::string_view text);
 
+// The parity's letter in a Settings text, upper-case.
+char ParityLetter(QSerialPort::Parity parity);
+
 // Why ParseSettingsText refuses the text, naming the text and its first
 // wrong field; empty when the text is usable.
 std::string SettingsTextFault(std::string_view text);
