@@ -113,18 +113,15 @@ while True:
 """
 
 
-class Relay:
-    """Hands what arrives on one pty to another once per latency-timer
-    period, as a USB serial adapter does: the program reads chunks of 1 to
-    16 ms of the stream, not single telegrams. A program that falls behind
-    blocks the relay's write and so holds the node back, as before."""
+class FedPty:
+    """A raw pty whose slave is published at link, fed by a Python child
+    that arguments(master) gives its arguments to."""
 
-    def __init__(self, node_link, link):
+    def __init__(self, link, code, arguments):
         master, slave = pty.openpty()
         tty.setraw(slave)
         os.symlink(os.ttyname(slave), link)
-        self.process = subprocess.Popen([sys.executable, "-c", RELAY, node_link, str(master), str(CHUNK_SECONDS)],
-                                        pass_fds=[master])
+        self.process = subprocess.Popen([sys.executable, "-c", code, *arguments(master)], pass_fds=[master])
         os.close(master)
         self.slave = slave
 
@@ -132,6 +129,16 @@ class Relay:
         self.process.kill()
         self.process.wait()
         os.close(self.slave)
+
+
+class Relay(FedPty):
+    """Hands what arrives on one pty to another once per latency-timer
+    period, as a USB serial adapter does: the program reads chunks of 1 to
+    16 ms of the stream, not single telegrams. A program that falls behind
+    blocks the relay's write and so holds the node back, as before."""
+
+    def __init__(self, node_link, link):
+        super().__init__(link, RELAY, lambda master: [node_link, str(master), str(CHUNK_SECONDS)])
 
 
 class Node:
@@ -163,25 +170,16 @@ class Node:
         return int(match.group(1)) if match else 0
 
 
-class RandomBytes:
+class RandomBytes(FedPty):
     """Random bytes into a pty as fast as it takes them."""
 
     def __init__(self, folder):
         self.link = os.path.join(folder, "COM1")
-        master, slave = pty.openpty()
-        tty.setraw(slave)
-        os.symlink(os.ttyname(slave), self.link)
-        self.process = subprocess.Popen(
-            [sys.executable, "-c",
-             "import os,sys\nm=int(sys.argv[1])\nwhile True: os.write(m, os.urandom(65536))", str(master)],
-            pass_fds=[master, slave])
-        os.close(master)
-        self.slave = slave
+        super().__init__(self.link, "import os,sys\nm=int(sys.argv[1])\nwhile True: os.write(m, os.urandom(65536))",
+                         lambda master: [str(master)])
 
     def stop(self):
-        self.process.kill()
-        self.process.wait()
-        os.close(self.slave)
+        super().stop()
         os.unlink(self.link)
         return 0
 
