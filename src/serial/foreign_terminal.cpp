@@ -110,7 +110,8 @@ std::string ClockTime(const timespec& when)
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     char milliseconds[8];
-    std::snprintf(milliseconds, sizeof milliseconds, ".%03ld", when.tv_nsec / 1000000);
+    // tv_nsec is under a second; the bound tells the compiler the text fits.
+    std::snprintf(milliseconds, sizeof milliseconds, ".%03ld", when.tv_nsec / 1000000 % 1000);
     return std::string(text) + milliseconds;
 }
 

@@ -59,7 +59,8 @@ protected:
             GTEST_SKIP() << skip;
         state.ComPort = 1;
         state.ComSettings = "19200,N,8,1";
-        line.Publish(folder.Path() / "COM1");
+        const auto published = line.Publish(folder.Path() / "COM1");
+        ASSERT_TRUE(published) << published.Error();
     }
 
     // One loss and return, told and taken back as the loop does.

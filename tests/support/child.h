@@ -19,8 +19,8 @@ Environment EnvironmentWith(const std::vector<std::string>& changes);
 struct Launch {
     std::vector<std::string> Argv;  // argv[0] is looked up on PATH
     Environment Variables;
-    std::filesystem::path Folder;    // empty: the test's own
-    std::filesystem::path Output;    // stdout goes here; empty: nowhere
+    std::filesystem::path Folder{};  // empty: the test's own
+    std::filesystem::path Output{};  // stdout goes here; empty: nowhere
     std::filesystem::path Errors{};  // stderr goes here; empty: where stdout goes
     int Descriptor3 = -1;            // handed to the child as its fd 3
     // The child leads a process group of its own, as a shell makes of a
