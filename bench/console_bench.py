@@ -85,11 +85,17 @@ def xvfb():
 
 
 RELAY = """
-import os, select, sys, termios, time, tty
-node = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-tty.setraw(node)
+import os, select, sys, time
 master = int(sys.argv[2])
 period = float(sys.argv[3])
+# Until the program opens its end, the node's telegrams wait in the node's
+# pty, as they did for a program on the node's pty itself.
+hung_up = select.poll()
+hung_up.register(master, select.POLLIN)
+while any(events & select.POLLHUP for _, events in hung_up.poll(0)):
+    time.sleep(0.001)
+# The node's pty is raw already; setting it again would flush what waits.
+node = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
 due = time.monotonic()
 while True:
     chunk = bytearray()
@@ -107,7 +113,10 @@ while True:
         os.write(master, chunk)
     readable, _, _ = select.select([master], [], [], 0)
     if readable:
-        os.write(node, os.read(master, 65536))
+        try:
+            os.write(node, os.read(master, 65536))
+        except OSError:  # the program has closed its end
+            sys.exit(0)
     due = max(due + period, time.monotonic())
     time.sleep(max(0.0, due - time.monotonic()))
 """
@@ -117,28 +126,35 @@ class FedPty:
     """A raw pty whose slave is published at link, fed by a Python child
     that arguments(master) gives its arguments to."""
 
-    def __init__(self, link, code, arguments):
+    def __init__(self, link, code, arguments, keep_slave=True):
         master, slave = pty.openpty()
         tty.setraw(slave)
         os.symlink(os.ttyname(slave), link)
         self.process = subprocess.Popen([sys.executable, "-c", code, *arguments(master)], pass_fds=[master])
         os.close(master)
-        self.slave = slave
+        # Held open unless the child waits for the program to open it.
+        self.slave = slave if keep_slave else None
+        if not keep_slave:
+            os.close(slave)
 
     def stop(self):
         self.process.kill()
         self.process.wait()
-        os.close(self.slave)
+        if self.slave is not None:
+            os.close(self.slave)
 
 
 class Relay(FedPty):
     """Hands what arrives on one pty to another once per latency-timer
     period, as a USB serial adapter does: the program reads chunks of 1 to
     16 ms of the stream, not single telegrams. A program that falls behind
-    blocks the relay's write and so holds the node back, as before."""
+    blocks the relay's write and so holds the node back, as before. The
+    relay takes the node's bytes only once the program has its pty open;
+    until then they wait in the node's pty, as for a program on the node's
+    pty itself."""
 
     def __init__(self, node_link, link):
-        super().__init__(link, RELAY, lambda master: [node_link, str(master), str(CHUNK_SECONDS)])
+        super().__init__(link, RELAY, lambda master: [node_link, str(master), str(CHUNK_SECONDS)], keep_slave=False)
 
 
 class Node:
