@@ -39,13 +39,16 @@ void PumpPendingEvents();
 // sleeps until the frame, the bytes gather in the port meanwhile and are
 // taken in a few full passes instead of one wake-up each. A nap lasts no
 // longer than it takes the stream seen in the nap before to bring
-// NapBytes, half the port's read buffer, and never less than ShortestNap:
-// 4 ms of a pseudo-terminal at 400,000 telegrams a second are about 14 KB,
-// which the operating system's buffers hold. A slow stream, a real line
-// at any speed among them, naps until the frame. With nothing pending the
-// loop sleeps until the next window event or byte from the port.
+// NapBytes, and never less than ShortestNap: 4 ms of a pseudo-terminal at
+// 400,000 telegrams a second are about 14 KB, which the operating system's
+// buffers hold. NapBytes is half of what one read of a terminal takes (its
+// 4 KB line buffer): what a nap gathered is then all in the port after it,
+// and a nap that gathered more than one read takes is followed by a
+// shorter one. A slow stream, a real line at any speed among them, naps
+// until the frame. With nothing pending the loop sleeps until the next
+// window event or byte from the port.
 constexpr std::chrono::milliseconds ShortestNap{4};
-constexpr qint64 NapBytes = 8 << 10;
+constexpr qint64 NapBytes = 2 << 10;
 
 class Naps {
 public:
