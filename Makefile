@@ -1,3 +1,6 @@
+# SPDX-FileCopyrightText: 2026 Ostrel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # make run: build the console and the simulated node and start the console
 # against it (NODE=avr: the console, the firmware and ostrel-avrbus, and
 # the firmware in simavr as the node).

@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ostrel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # How much faster than real time ostrel-avrbus could run its bus under load:
 # N nodes (default 4) all scanning, and the console sending to each in turn
 # as fast as the line takes it, for S seconds (default 10). Prints the bus's

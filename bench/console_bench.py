@@ -1,4 +1,7 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 Ostrel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 """Whole-console measurements: Ostrel, gtkterm and CuteCom side by side,
 under Xvfb, against ostrel-node over a real pseudo-terminal, in one run.
 

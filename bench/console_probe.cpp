@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The console as the operator runs it, with two observers for the
 // benchmark: every byte the port hands over is checked for flood sequence
 // numbers in order, and the sequence number shown in rDb1..rDb4 is sampled

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The receive path without widgets: bytes from memory through the ring,
 // the framing into slots and the decoding into records, pass by pass as
 // the loop runs it. Records for this station are marked treated after each

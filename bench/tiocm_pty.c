@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 /* LD_PRELOAD shim for comparing with general serial terminals on a
  * pseudo-terminal. gtkterm gives up on a port where either of two things
  * fails, and both fail on a pty:

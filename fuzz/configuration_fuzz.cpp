@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The configuration reader on arbitrary file bytes: the lines it echoes, and
 // the port number and settings it takes, against the rules read directly.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The number conversions. The lenient number against strtod, which glibc
 // rounds correctly, on the number the rules pick out of the text (hex and
 // octal as C hex floats); number to text and back, and strict bytes, in

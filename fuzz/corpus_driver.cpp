@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Runs a fuzz target once on every file of the folders or files named on the
 // command line, so a corpus runs as an ordinary test with any compiler.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The node's framer fed a stream in arbitrary chunks gives the frames of a
 // plain reading of its rule over the whole stream, and its counts add up.
 

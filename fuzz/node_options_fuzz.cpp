@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The node's option parser on arbitrary arguments (the input split at NUL
 // bytes): an answer always, either an error or options within their ranges.
 

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The receive path under arbitrary bytes in arbitrary chunks, bytes that
 // arrive while ReceiveBytes pumps events, the port lost at any point (also
 // inside that pump) and its device back again, and the Source address

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The settings text on arbitrary bytes: what it accepts it reads field by
 // field as the rules say, and the canonical text of the result reads back to
 // the same settings.

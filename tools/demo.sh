@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ostrel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Starts the console against a simulated bus node on a pseudo-terminal:
 # the node answers as node 4, the console is station 1 on COM1. Ctrl-C or
 # kill stops both, the console first, with status 0. DEMO_DIR names the folder (default demo/).

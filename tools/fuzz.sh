@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ostrel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Builds one fuzz target with clang and libFuzzer and runs it for a while.
 #   tools/fuzz.sh TARGET [SECONDS]     e.g. tools/fuzz.sh receive 300
 # Targets: receive configuration settings_text conversions node_framer

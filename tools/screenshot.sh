@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ostrel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Makes docs/screenshot.png again: the console on a private Xvfb against the
 # simulated node, after R00, a row written with T00, Scan ON and Service.
 # Usage: tools/screenshot.sh [BUILD_DIR]   (default: build)

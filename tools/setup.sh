@@ -1,4 +1,7 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 Ostrel developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+#
 # Installs the Debian packages that building, testing and running the
 # console need, and the locales its tests run under. Does nothing when they
 # are all there already.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: MIT
+
 /*
  * The reference bus node on an AVR with a USART (ATmega48/88/168/328,
  * 164/324/644/1284, 1280/2560): receive and transmit by interrupt, a timer

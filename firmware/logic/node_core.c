@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: MIT
+
 #include "node_core.h"
 
 #include <string.h>

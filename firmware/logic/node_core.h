@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: MIT
+
 /*
  * What a bus node does with a telegram addressed to it, in plain C so that
  * the node firmware and the host simulator `ostrel-node` run the very same

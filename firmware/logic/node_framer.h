@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: MIT
+
 /*
  * Cuts a byte stream into telegrams, in plain C for the firmware and the
  * host simulator alike. The bus has no length field and no escaping, so a

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: MIT
+
 /*
  * The node firmware between its interrupts and the node's rules, free of any
  * register so that it runs on the host too. The receive interrupt puts bytes

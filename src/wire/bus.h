@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: MIT
+
 /*
  * What every station on the bus agrees on: the telegram's bytes and the
  * command codes. Plain C as well as C++, so that the console, the simulated

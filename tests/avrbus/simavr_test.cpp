@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The firmware image itself, in simavr, on the simulated bus: the same table
 // of cases as the host simulator and the firmware's logic on the host, then
 // what only the whole chip shows (its timer, its EEPROM address, a shared

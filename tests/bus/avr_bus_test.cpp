@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The console in this process against the node firmware itself, running in
 // simavr on ostrel-avrbus's simulated bus: the same window, the same port
 // code, a chip instead of the host simulator on the other end.

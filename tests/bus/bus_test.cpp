@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The console in this process against the simulated node as a child
 // process, on the pseudo-terminal the node publishes: the buttons reach the
 // node, its answers and floods reach the window.

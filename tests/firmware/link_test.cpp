@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The firmware's main-loop logic on the host: bytes in as the receive
 // interrupt gives them, answers out as the transmit interrupt takes them.
 

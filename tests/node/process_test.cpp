@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The built node, run as scripts and the console run it: through its link,
 // its stdout and its signals.
 

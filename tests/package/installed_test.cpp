@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The packages as a user gets them: both unpacked into a root of their own
 // (dpkg-deb -x, which is what apt puts in place), and the programs started
 // from there, the console through the launcher the menu entry names.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // termios2 lives in the kernel headers, which clash with <termios.h>; this
 // file keeps them apart.
 #include "line_speed.h"

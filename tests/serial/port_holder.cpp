@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // Holds a port until its standard input closes, so tests can see a port kept
 // busy by another program: "holder N" opens port N the way the console does;
 // "holder --flock PATH" only takes the advisory lock that picocom, minicom

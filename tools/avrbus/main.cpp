@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // One or more node firmwares in simavr on one simulated bus, published on a
 // pseudo-terminal: the port, the clocks, the printing and the signals. The
 // wires live in line.cpp, the AVRs in avr_node.cpp, both in simulation.cpp.

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+//
 // The node on a pseudo-terminal. What a node does lives in the core
 // library; the port and its clock in the runner.
 
