@@ -10,33 +10,10 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 root=$(realpath "$(dirname "$0")/..")
 out="$root/docs/screenshot.png"
-work=$(mktemp -d)
-pids=()
+# shellcheck source=tools/screenshot_session.sh
+source "$root/tools/screenshot_session.sh"
 
-stop() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap stop EXIT
-
-# Waits up to 10 s for a command to succeed.
-wait_for() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  echo "screenshot.sh: gave up waiting for: $*" >&2
-  return 1
-}
-
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for grep -q . "$work/display"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb 1280x1024
 
 cd "$work"
 printf "' Station 1 on the simulated node's line\r\nCOM1 9600,N,8,1\r\n" > ostrel.INT

@@ -13,27 +13,8 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 root=$(realpath "$(dirname "$0")/../..")
 out="$root/docs/wireshark.png"
-work=$(mktemp -d)
-pids=()
-
-stop() {
-  for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
-    kill "${pids[i]}" 2>/dev/null || true
-    wait "${pids[i]}" 2>/dev/null || true
-  done
-  rm -rf "$work"
-}
-trap stop EXIT
-
-# Waits up to 10 s for a command to succeed.
-wait_for() {
-  for _ in $(seq 200); do
-    "$@" && return 0
-    sleep 0.05
-  done
-  echo "screenshot.sh: gave up waiting for: $*" >&2
-  return 1
-}
+# shellcheck source=tools/screenshot_session.sh
+source "$root/tools/screenshot_session.sh"
 
 cd "$work"
 mkdir node
@@ -62,11 +43,7 @@ wait "$tap"
 wrong=$(tshark -X "lua_script:$build/wireshark/ostrel.lua" -r line.pcapng -Y ostrel.checksum.status==0 \
   -T fields -e frame.number 2>/dev/null | head -n1)
 
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-pids+=($!)
-wait_for grep -q . "$work/display"
-DISPLAY=":$(head -n1 "$work/display")"
-export DISPLAY
+start_xvfb 1280x900
 
 # A home of its own: no recent files, no profile, no first-start questions.
 HOME="$work" XDG_RUNTIME_DIR="$work" QT_QPA_PLATFORM=xcb wireshark -X "lua_script:$build/wireshark/ostrel.lua" \
