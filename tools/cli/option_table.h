@@ -76,4 +76,17 @@ private:
     }
 };
 
+// A setter that takes any text but an empty one into a text field; `what`
+// is what the option needs: "a path", "a file".
+template <typename Options, typename Field>
+typename OptionTable<Options>::Setter NonEmpty(Field Options::*field, const char* what)
+{
+    return [field, what](Options& o, std::string_view v) -> Result<> {
+        if (v.empty())
+            return Failure{std::string("needs ") + what};
+        o.*field = std::string(v);
+        return {};
+    };
+}
+
 }  // namespace ostrel::cli

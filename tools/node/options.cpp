@@ -53,22 +53,6 @@ Result<> FloodCommands(Options& o, std::string_view v)
     return {};
 }
 
-Result<> SetLink(Options& o, std::string_view v)
-{
-    if (v.empty())
-        return Failure{"needs a path"};
-    o.Link = v;
-    return {};
-}
-
-Result<> SetPcapng(Options& o, std::string_view v)
-{
-    if (v.empty())
-        return Failure{"needs a file"};
-    o.Pcapng = v;
-    return {};
-}
-
 // Goes through the arguments once; the first bad one ends it.
 class Parser {
 public:
@@ -97,8 +81,8 @@ Parser::Parser()
         {"-h", [](Options& x) { x.Help = true; }},
     };
     table_.Valued = {
-        {"--link", SetLink},
-        {"--pcapng", SetPcapng},
+        {"--link", cli::NonEmpty(&Options::Link, "a path")},
+        {"--pcapng", cli::NonEmpty(&Options::Pcapng, "a file")},
         {"--address", [this](Options& x, std::string_view v) { return AddAddresses(x, v); }},
         {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
         {"--seconds", Time(&Options::Seconds)},

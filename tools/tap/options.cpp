@@ -12,26 +12,6 @@ namespace ostrel::tap {
 
 namespace {
 
-using Setter = cli::OptionTable<Options>::Setter;
-
-Setter Path(std::string Options::*field)
-{
-    return [field](Options& o, std::string_view v) -> Result<> {
-        if (v.empty())
-            return Failure{"needs a path"};
-        o.*field = v;
-        return {};
-    };
-}
-
-Result<> SetPcapng(Options& o, std::string_view v)
-{
-    if (v.empty())
-        return Failure{"needs a file"};
-    o.Pcapng = v;
-    return {};
-}
-
 Result<> SetSettings(Options& o, std::string_view v)
 {
     if (!ParseSettingsText(v))
@@ -78,8 +58,8 @@ Result<> TakeWord(Options& o, std::string_view arg)
 const cli::OptionTable<Options> Table = [] {
     cli::OptionTable<Options> table;
     table.Valued = {
-        {"--link", Path(&Options::Link)},
-        {"--pcapng", SetPcapng},
+        {"--link", cli::NonEmpty(&Options::Link, "a path")},
+        {"--pcapng", cli::NonEmpty(&Options::Pcapng, "a file")},
         {"--settings", SetSettings},
         {"--listen", SetListen},
     };
