@@ -31,25 +31,16 @@ import tempfile
 import time
 import tty
 
+from process_figures import cpu_seconds, log
+
 WINDOW_TITLE = "Quorin Ostrel I"
 # Centre of "Service" (Debugme), in window pixels: the bench's own copy of
 # the design, the oracle its click is aimed by; the design itself is the
 # tables of src/ui/form_layout.cpp (4320, 240, 1095 x 375 twips, 15 to a pixel).
 SERVICE_BUTTON = (324, 28)
 CUTECOM_OPEN_BUTTON = (50, 43)  # centre of "Open" in CuteCom 0.51, in window pixels
-CLOCK_TICK = os.sysconf("SC_CLK_TCK")
 CHUNK_SECONDS = 0.001  # set from --chunk-ms
 X_SERVERS = {}  # display -> the Xvfb process drawing it
-
-
-def log(*words):
-    print(*words, file=sys.stderr, flush=True)
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICK
 
 
 def rss_mb(pid):

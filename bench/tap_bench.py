@@ -32,17 +32,7 @@ import tempfile
 import time
 import tty
 
-CLOCK_TICK = os.sysconf("SC_CLK_TCK")
-
-
-def log(*words):
-    print(*words, file=sys.stderr, flush=True)
-
-
-def cpu_seconds(pid):
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / CLOCK_TICK
+from process_figures import cpu_seconds, log
 
 
 def telegram(n, dest=1, src=4, cmd=20):
