@@ -3,7 +3,6 @@
 
 #include "main_module.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>

@@ -6,7 +6,6 @@
 #ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <ctime>
@@ -35,13 +34,8 @@ dev_t DecodedTty(unsigned long long tty)
     return makedev(major, minor);
 }
 
-struct Controller {
-    std::string Pid;
-    std::string Session;
-};
-
 // The fields after the program's name: state, ppid, pgrp, session, tty_nr.
-bool ControlledBy(const fs::path& process, dev_t terminal, Controller& found)
+bool ControlledBy(const fs::path& process, dev_t terminal, std::string& session)
 {
     std::ifstream file(process / "stat");
     std::string line;
@@ -54,18 +48,9 @@ bool ControlledBy(const fs::path& process, dev_t terminal, Controller& found)
     std::string parent;
     std::string group;
     unsigned long long tty = 0;
-    if (!(fields >> state >> parent >> group >> found.Session >> tty) || tty == 0)
+    if (!(fields >> state >> parent >> group >> session >> tty) || tty == 0)
         return false;
-    found.Pid = process.filename().string();
     return DecodedTty(tty) == terminal;
-}
-
-std::string ProgramName(const fs::path& process)
-{
-    std::ifstream comm(process / "comm");
-    std::string name;
-    std::getline(comm, name);
-    return name;
 }
 
 // The first process found whose controlling terminal the device is.
@@ -74,12 +59,12 @@ std::string ControllingTerminalOf(dev_t terminal)
     std::error_code error;
     for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
         const std::string pid = process.path().filename().string();
-        Controller found;
-        if (pid.find_first_not_of("0123456789") != std::string::npos || !ControlledBy(process.path(), terminal, found))
+        std::string session;
+        if (pid.find_first_not_of("0123456789") != std::string::npos
+            || !ControlledBy(process.path(), terminal, session))
             continue;
-        const std::string name = ProgramName(process.path());
-        return "the controlling terminal of process " + found.Pid + (name.empty() ? "" : " (" + name + ")")
-            + ", session " + found.Session + "; the console does not take another program's terminal";
+        return "the controlling terminal of " + ProcessText(pid) + ", session " + session
+            + "; the console does not take another program's terminal";
     }
     return {};
 }

@@ -138,12 +138,6 @@ std::string ProgramName(const fs::path& process)
     return name;
 }
 
-std::string ProcessText(const std::string& pid)
-{
-    const std::string name = ProgramName(fs::path("/proc") / pid);
-    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
-}
-
 // One line of /proc/locks names a lock's holder and the file it locks by
 // device and inode: "1: FLOCK  ADVISORY  WRITE 4711 00:1a:10 0 EOF". A
 // process waiting for the lock is listed as "1: -> FLOCK ...".
@@ -213,6 +207,13 @@ std::string HeldText(const std::string&) { return "held by another program"; }
 bool LockDevice(int) { return true; }
 bool IsPseudoTerminal(const std::string&) { return false; }
 #else
+
+std::string ProcessText(const std::string& pid)
+{
+    const std::string name = ProgramName(fs::path("/proc") / pid);
+    return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+}
+
 PortTarget ResolvePortTarget(int port)
 {
     const std::string path = PortDevicePath(port);

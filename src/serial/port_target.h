@@ -29,6 +29,10 @@ std::string RefusalText(int errorNumber, const std::string& device);
 // open, when one can be found.
 std::string HeldText(const std::string& device);
 
+// "process 4711 (picocom)": a process by its pid and the name the kernel
+// keeps for it (not on Windows).
+std::string ProcessText(const std::string& pid);
+
 // Takes the advisory lock that terminal programs (picocom, minicom, this
 // console, ostrel-tap) take on the device they use and see each other's by;
 // false when another program holds it. The lock lasts while any descriptor

@@ -15,12 +15,13 @@ namespace ostrel {
 namespace {
 
 int signalPipe[2] = {-1, -1};
+constexpr int EndingSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP};
 
 sigset_t EndingSignals()
 {
     sigset_t set;
     sigemptyset(&set);
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+    for (const int number : EndingSignalNumbers)
         sigaddset(&set, number);
     return set;
 }
@@ -38,7 +39,7 @@ void Install()
     handler.sa_handler = OnSignal;
     sigemptyset(&handler.sa_mask);
     handler.sa_flags = SA_RESTART;
-    for (const int number : {SIGINT, SIGTERM, SIGHUP})
+    for (const int number : EndingSignalNumbers)
         sigaction(number, &handler, nullptr);
 }
 

@@ -34,9 +34,6 @@ public:
     void DrawnByView(QWidget& view);
     // Whether the box paints itself now: it has the focus or a selection.
     bool PaintsItself() const;
-    // Where a new text changes the box's look, in box coordinates: inside
-    // its frame, where QLineEdit draws the text.
-    QRect ChangedPart() const;
     // Draws the box onto a painter that stands at its top left and paints
     // on the window, for its part in region (box coordinates).
     void PaintInView(QPainter& painter, const QRegion& region);
@@ -55,6 +52,9 @@ protected:
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    // Where a new text changes the box's look, in box coordinates: inside
+    // its frame, where QLineEdit draws the text.
+    QRect ChangedPart() const;
     bool PaintKeptLook(QPainter& painter, const QRegion& region);
     void TakeLook();
     // While the view draws the box, the box's own repaints would repaint
