@@ -58,7 +58,7 @@ private:
     bool Flush();
     void Summary(double elapsed) const;
     ostrel::Result<> StartCapture();
-    void Capture(ostrel::capture::Direction way, std::uint8_t byte, bool garbled);
+    void Capture(ostrel::capture::Direction way, std::span<const std::uint8_t> bytes, bool garbled);
 
     Options o_;
     std::unique_ptr<Firmware> firmware_;
@@ -85,7 +85,7 @@ ostrel::Result<> Bus::Start()
         return ostrel::Failure{sim.Error()};
     sim_ = std::move(sim.Value());
     sim_->ToConsole = [this](const Heard& heard) {
-        Capture(ostrel::capture::Direction::Inbound, heard.Byte, heard.Garbled);
+        Capture(ostrel::capture::Direction::Inbound, std::span(&heard.Byte, 1), heard.Garbled);
         if (toConsole_.size() < Backlog)
             toConsole_.push_back(heard.Byte);
     };
@@ -114,12 +114,12 @@ ostrel::Result<> Bus::StartCapture()
     return {};
 }
 
-void Bus::Capture(ostrel::capture::Direction way, std::uint8_t byte, bool garbled)
+void Bus::Capture(ostrel::capture::Direction way, std::span<const std::uint8_t> bytes, bool garbled)
 {
     if (!capture_)
         return;
     const auto at = captureStart_ + std::chrono::microseconds(static_cast<std::int64_t>(sim_->Seconds() * 1e6));
-    capture_->Take(way, std::span(&byte, 1), at, garbled);
+    capture_->Take(way, bytes, at, garbled);
 }
 
 int Bus::Run()
@@ -168,10 +168,9 @@ void Bus::Listen()
     const auto n = pty_->Read(buf);
     if (!n)
         return;
-    for (std::size_t i = 0; i < n.Value(); ++i) {
-        Capture(ostrel::capture::Direction::Outbound, buf[i], false);
+    Capture(ostrel::capture::Direction::Outbound, std::span(buf.data(), n.Value()), false);
+    for (std::size_t i = 0; i < n.Value(); ++i)
         sim_->FromConsole(buf[i]);
-    }
     fromConsole_ += n.Value();
 }
 

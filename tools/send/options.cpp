@@ -14,7 +14,8 @@ namespace {
 
 using Setter = cli::OptionTable<Options>::Setter;
 
-Setter Address(std::optional<std::uint8_t> Outgoing::*field)
+template <typename Field>
+Setter Address(Field Outgoing::*field)
 {
     return [field](Options& o, std::string_view v) -> Result<> {
         const auto a = cli::Whole<std::uint8_t>(v, 0);
@@ -23,15 +24,6 @@ Setter Address(std::optional<std::uint8_t> Outgoing::*field)
         o.Send.*field = *a;
         return {};
     };
-}
-
-Result<> SetSource(Options& o, std::string_view v)
-{
-    const auto a = cli::Whole<std::uint8_t>(v, 0);
-    if (!a)
-        return Failure{"needs an address from 0 to 255"};
-    o.Send.From = *a;
-    return {};
 }
 
 Result<> SetPort(Options& o, std::string_view v)
@@ -49,14 +41,6 @@ Result<> SetWait(Options& o, std::string_view v)
     if (!s)
         return Failure{s.Error()};
     o.Wait = s.Value();
-    return {};
-}
-
-Result<> NotEmpty(std::optional<std::string> Options::*field, Options& o, std::string_view v, const char* what)
-{
-    if (v.empty())
-        return Failure{std::string("needs ") + what};
-    o.*field = std::string(v);
     return {};
 }
 
@@ -83,7 +67,7 @@ Parser::Parser(bool addressesOnly)
 {
     table_.Valued = {
         {"--to", Address(&Outgoing::To)},
-        {"--from", SetSource},
+        {"--from", Address(&Outgoing::From)},
     };
     table_.Other = [this](Options&, std::string_view arg) { return TakeWord(arg); };
     if (addressesOnly)
@@ -96,9 +80,9 @@ Parser::Parser(bool addressesOnly)
     };
     table_.Valued.merge(std::map<std::string_view, Setter>{
         {"--port", SetPort},
-        {"--settings", [](Options& x, std::string_view v) { return NotEmpty(&Options::Settings, x, v, "settings"); }},
+        {"--settings", cli::NonEmpty(&Options::Settings, "settings")},
         {"--wait", SetWait},
-        {"--script", [](Options& x, std::string_view v) { return NotEmpty(&Options::Script, x, v, "a file or -"); }},
+        {"--script", cli::NonEmpty(&Options::Script, "a file or -")},
     });
 }
 

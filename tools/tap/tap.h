@@ -4,12 +4,9 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <signal.h>
 
 #include "framing.h"
 #include "line.h"
