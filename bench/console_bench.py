@@ -51,12 +51,6 @@ def rss_mb(pid):
     return 0.0
 
 
-def cpu_percent(pid, seconds):
-    c0, t0 = cpu_seconds(pid), time.monotonic()
-    time.sleep(seconds)
-    return 100 * (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
-
-
 @contextlib.contextmanager
 def xvfb():
     number = random.randint(200, 9000)

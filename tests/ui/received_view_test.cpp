@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
-#include <memory>
+#include <vector>
 
 #include <QAccessible>
 #include <QClipboard>
@@ -30,7 +30,7 @@ std::vector<CachedLineEdit*> ReceivedBoxes(const QWidget& form)
 }
 
 // The received boxes as plain line edits over the same grey, in the same
-// stacking order: what the window showed before one view drew them.
+// stacking order: each box as a plain line edit shows it.
 class Oracle {
 public:
     explicit Oracle(const QWidget& form)
