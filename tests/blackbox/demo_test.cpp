@@ -7,11 +7,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
-#include <thread>
 
 #include "console_fixture.h"
+#include "wait.h"
 
 namespace ostrel::blackbox {
 namespace {
@@ -88,17 +87,6 @@ pid_t ChildNamed(pid_t parent, const std::string& name)
     return 0;
 }
 
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
-
 // Ctrl-C in the terminal of `make run` reaches every process of the job at
 // once. The console must end before the node, or it sees its port go and
 // says so. Held stopped, the console cannot end by itself, so what ends
@@ -118,11 +106,12 @@ TEST_F(Demo, CtrlCEndsTheConsoleBeforeTheNode)
         ASSERT_GT(console, 0);
         ASSERT_GT(node, 0);
         ASSERT_EQ(::kill(console, SIGSTOP), 0);
-        ASSERT_TRUE(WaitUntil([&] { return StatusField(console, "State").starts_with("T"); }));
+        ASSERT_TRUE(testing::WaitUntil([&] { return StatusField(console, "State").starts_with("T"); }));
 
         demo.SignalGroup(SIGINT);
 
-        ASSERT_TRUE(WaitUntil([&] { return Pending(console, SIGTERM); })) << "demo.sh does not end the console";
+        ASSERT_TRUE(testing::WaitUntil([&] { return Pending(console, SIGTERM); }))
+            << "demo.sh does not end the console";
         EXPECT_TRUE(Alive(node)) << "the node ended before the console";
         ASSERT_EQ(::kill(console, SIGCONT), 0);
         EXPECT_EQ(demo.WaitForExit(10s), 0) << FileText(output);

@@ -24,7 +24,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "child.h"
@@ -33,12 +32,12 @@
 #include "port_watch.h"
 #include "telegram_text.h"
 #include "temp_folder.h"
+#include "wait.h"
 
 namespace ostrel {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 constexpr auto Within = 15s;
 
@@ -71,17 +70,6 @@ bool Listening(int port)
             return true;
     }
     return false;
-}
-
-bool WaitFor(const std::function<bool()>& done)
-{
-    const auto deadline = Clock::now() + Within;
-    while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
 }
 
 // A program with everything it starts in a process group of its own, all
@@ -144,7 +132,7 @@ protected:
                             testing::EnvironmentWith({}),
                             host.Path(),
                             host.Path() / "ser2net.log"});
-        if (WaitFor([&] { return Listening(port); }))
+        if (testing::WaitUntil([&] { return Listening(port); }, Within))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
             << "ser2net does not listen on " << port << ": " << testing::FileText(host.Path() / "ser2net.log");
@@ -167,7 +155,7 @@ protected:
             + " PTY,link=COM1,rawer; sleep 0.2; done";
         socat = std::make_unique<Group>(testing::Launch{
             {"/bin/sh", "-c", loop}, testing::EnvironmentWith({}), folder.Path(), folder.Path() / "socat.log"});
-        if (WaitFor([&] { return std::filesystem::exists(folder.Path() / "COM1"); }))
+        if (testing::WaitUntil([&] { return std::filesystem::exists(folder.Path() / "COM1"); }, Within))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
             << "no COM1 from socat: " << testing::FileText(folder.Path() / "socat.log");

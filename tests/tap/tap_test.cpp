@@ -21,7 +21,6 @@
 #include <regex>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QProcess>
@@ -33,6 +32,7 @@
 #include "pty_port.h"
 #include "telegram.h"
 #include "temp_folder.h"
+#include "wait.h"
 
 namespace ostrel {
 namespace {
@@ -50,17 +50,6 @@ std::vector<std::string> Lines(const std::string& text)
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-bool WaitFor(const std::function<bool()>& done, std::chrono::milliseconds within = Deadline)
-{
-    const auto deadline = Clock::now() + within;
-    while (!done()) {
-        if (Clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(5ms);
-    }
-    return true;
 }
 
 Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, std::array<std::uint8_t, 4> data = {})
@@ -83,7 +72,7 @@ public:
     std::string Errors() const { return testing::FileText(err_); }
     bool SaysOnError(const std::string& text, std::chrono::milliseconds within = Deadline) const
     {
-        return WaitFor([&] { return Errors().find(text) != std::string::npos; }, within);
+        return testing::WaitUntil([&] { return Errors().find(text) != std::string::npos; }, within);
     }
     bool Ready() const { return SaysOnError(", line at "); }
     std::optional<int> End(int signal = SIGINT)
@@ -449,7 +438,7 @@ TEST_F(TapBetweenEnds, ListeningSendsNothing)
     EXPECT_FALSE(std::filesystem::exists(link));
     const Bytes t = Telegram(5, 4, 16, {1, 2, 3, 4});
     ASSERT_TRUE(device.WriteAll(std::string(t.begin(), t.end()), 2s));
-    ASSERT_TRUE(WaitFor([&] { return !listener.Out().empty(); })) << listener.Errors();
+    ASSERT_TRUE(testing::WaitUntil([&] { return !listener.Out().empty(); })) << listener.Errors();
     EXPECT_TRUE(listener.Out().ends_with(" in to 5 from 4 cmd 16 row-request data 1 2 3 4 checksum ok\n"))
         << listener.Out();
     EXPECT_EQ(listener.End(SIGINT), 0);
@@ -504,7 +493,8 @@ TEST(TapOfTheSimulatedBus, BytesACollisionGarbledAreMarked)
                                      [](const std::string& l) { return l.starts_with("ostrel-avrbus: collision"); });
     };
     const auto before = collisions();
-    ASSERT_TRUE(WaitFor([&] { return collisions() > before; }, 30s)) << "the two scans never collided: " << bus.Log();
+    ASSERT_TRUE(testing::WaitUntil([&] { return collisions() > before; }, 30s))
+        << "the two scans never collided: " << bus.Log();
     // The garbled bytes reach the console once their stop bits are through,
     // before the scans' next telegrams.
     EXPECT_EQ(console.Read(27, Clock::now() + Deadline).size(), 27u);
