@@ -25,6 +25,7 @@
 #include "main_module.h"
 #include "port_setup.h"
 #include "qt_serial_component.h"
+#include "text_boxes.h"
 
 namespace {
 
@@ -124,7 +125,7 @@ std::int64_t ShownSequence(const FormControls& form)
     std::int64_t sequence = 0;
     for (const auto* box : form.rDb) {
         bool ok = false;
-        const int value = box->text().toInt(&ok);
+        const int value = ShownText(*box).toInt(&ok);
         if (!ok)
             return -1;
         sequence = sequence * 256 + value;

@@ -181,9 +181,9 @@ bool SameBehind(const Look& look, const Target& target, const QTransform& toBox,
 }
 
 // The look kept for the box as it is now that fits what lies behind it.
-const Look* KeptLook(const QLineEdit& box, const Target& target, const QTransform& toBox, const QRegion& painted)
+const Look* KeptLook(const CachedLineEdit& box, const Target& target, const QTransform& toBox, const QRegion& painted)
 {
-    const TextLooks* looks = Looks().object({KindOf(box), box.text()});
+    const TextLooks* looks = Looks().object({KindOf(box), box.Shown()});
     if (!looks)
         return nullptr;
     for (const Look& look : looks->Looks) {
@@ -238,10 +238,52 @@ qsizetype CachedLineEdit::LooksTaken() { return looksTaken; }
 
 bool CachedLineEdit::PaintsItself() const { return hasFocus() || hasSelectedText(); }
 
+bool CachedLineEdit::HoldsShownText() const { return !view_ || PaintsItself() || screenReaderOn_; }
+
+void CachedLineEdit::SetScreenReaderOn(bool on)
+{
+    screenReaderOn_ = on;
+    if (on)
+        TakeShownText();
+}
+
+QString CachedLineEdit::Shown() const { return view_ ? shown_ : text(); }
+
+void CachedLineEdit::Show(const QString& text)
+{
+    if (text == Shown())
+        return;
+    shown_ = text;
+    if (HoldsShownText())
+        TakeShownText();
+    emit ShownTextChanged();
+}
+
+void CachedLineEdit::TakeShownText()
+{
+    if (text() == shown_)
+        return;
+    takingText_ = true;
+    setText(shown_);
+    takingText_ = false;
+    // The cursor would stand at the end, and a text wider than its box
+    // would show its end: "nter" for "Pointer".
+    if (isReadOnly())
+        setCursorPosition(0);
+}
+
 void CachedLineEdit::DrawnByView(QWidget& view)
 {
     view_ = &view;
-    connect(this, &QLineEdit::textChanged, &view, [this] {
+    shown_ = text();
+    // A text given to the line edit itself is the text shown.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        if (takingText_)
+            return;
+        shown_ = text();
+        emit ShownTextChanged();
+    });
+    connect(this, &CachedLineEdit::ShownTextChanged, &view, [this] {
         if (!PaintsItself())
             view_->update(ChangedPart().translated(pos() - view_->pos()));
     });
@@ -269,6 +311,9 @@ void CachedLineEdit::FollowPaintsItself()
 
 void CachedLineEdit::focusInEvent(QFocusEvent* event)
 {
+    // Before the click that gave the focus places the cursor in the text.
+    if (view_)
+        TakeShownText();
     QLineEdit::focusInEvent(event);
     FollowPaintsItself();
 }
@@ -298,6 +343,7 @@ void CachedLineEdit::PaintInView(QPainter& painter, const QRegion& region)
 {
     if (PaintsItself() || (Cacheable(*this) && PaintKeptLook(painter, region)))
         return;
+    TakeShownText();
     drawingForView_ = true;
     // render puts the region's bounding rectangle at the offset given.
     render(&painter, region.boundingRect().topLeft(), region, {});

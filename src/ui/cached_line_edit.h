@@ -23,6 +23,13 @@ namespace ostrel {
 // Boxes of a ReceivedView are drawn by the view, all changed ones in one
 // paint, and paint nothing themselves unless they have the focus or a
 // selection: then the box is the real line edit in its place.
+//
+// While the view draws the box, a text given by Show is what the box shows
+// and what Shown reads, and the line edit takes it only when something
+// needs it as a line edit's text: the focus, a selection, a look to be
+// taken, a screen reader. Laying out each new text as QLineEdit does took a
+// quarter of the console's time under a stream, for texts that were then
+// copied from kept looks.
 class CachedLineEdit : public QLineEdit {
     Q_OBJECT
 
@@ -34,6 +41,13 @@ public:
     void DrawnByView(QWidget& view);
     // Whether the box paints itself now: it has the focus or a selection.
     bool PaintsItself() const;
+    // The box shows text from now on.
+    void Show(const QString& text);
+    // The text the box shows.
+    QString Shown() const;
+    // While a screen reader is on, the line edit holds every text shown.
+    void SetScreenReaderOn(bool on);
+
     // Draws the box onto a painter that stands at its top left and paints
     // on the window, for its part in region (box coordinates).
     void PaintInView(QPainter& painter, const QRegion& region);
@@ -45,6 +59,10 @@ public:
     // How many looks have been taken, kept since or not.
     static qsizetype LooksTaken();
     static constexpr qsizetype MostLookBytes = 4 << 20;
+
+signals:
+    // The text shown changed.
+    void ShownTextChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,8 +79,18 @@ private:
     // its whole place and whatever overlaps it; the view repaints less.
     void FollowPaintsItself();
 
+    // Whether the line edit itself keeps the text shown.
+    bool HoldsShownText() const;
+    // Gives the line edit the text shown, for what reads it as a line
+    // edit's: the focus, a screen reader, a look to be taken.
+    void TakeShownText();
+
     bool takingLook_ = false;
+    bool takingText_ = false;
+    bool screenReaderOn_ = false;
     QWidget* view_ = nullptr;
+    // The text shown while the view draws the box.
+    QString shown_;
     bool drawingForView_ = false;
     // What lay behind the box when it was last painted whole without a
     // look, for the look to be taken over.

@@ -29,9 +29,20 @@ ReceivedView::ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes)
     // The window's background shows between the boxes; a click lands on the
     // box above, which then takes its place as a line edit.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (CachedLineEdit* box : boxes_)
+    for (CachedLineEdit* box : boxes_) {
         box->DrawnByView(*this);
+        box->SetScreenReaderOn(QAccessible::isActive());
+    }
     lower();
+    QAccessible::installActivationObserver(this);
+}
+
+ReceivedView::~ReceivedView() { QAccessible::removeActivationObserver(this); }
+
+void ReceivedView::accessibilityActiveChanged(bool active)
+{
+    for (CachedLineEdit* box : boxes_)
+        box->SetScreenReaderOn(active);
 }
 
 // What each box painted by itself: the boxes in their stacking order, each

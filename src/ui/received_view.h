@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include <QAccessible>
 #include <QWidget>
 
 #include "cached_line_edit.h"
@@ -17,12 +18,17 @@ namespace ostrel {
 // has the focus or a selection, and then paints as a QLineEdit. Drawing
 // seventy boxes one widget at a time cost Qt's painting machinery per box
 // on every frame: its walk over the siblings, a painter, the style's frame.
-class ReceivedView : public QWidget {
+// While a screen reader is on, every box's line edit holds the text shown,
+// as the reader reads it there.
+class ReceivedView : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 
 public:
     // Lies under the boxes, which stand in the window's stacking order.
     ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes);
+    ~ReceivedView() override;
+    ReceivedView(const ReceivedView&) = delete;
+    ReceivedView& operator=(const ReceivedView&) = delete;
 
     const std::vector<CachedLineEdit*>& Boxes() const { return boxes_; }
 
@@ -30,6 +36,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void accessibilityActiveChanged(bool active) override;
+
     std::vector<CachedLineEdit*> boxes_;
 };
 

@@ -10,6 +10,8 @@
 #include <QTextCursor>
 #include <QTextLayout>
 
+#include "cached_line_edit.h"
+
 namespace ostrel {
 
 namespace {
@@ -69,6 +71,10 @@ void KeepGlyphs(const QTextDocument& document)
 
 void SetText(QLineEdit& box, const QString& text)
 {
+    if (auto* cached = qobject_cast<CachedLineEdit*>(&box)) {
+        cached->Show(text);
+        return;
+    }
     if (box.text() == text) {
         box.setModified(false);
         return;
@@ -131,6 +137,12 @@ void AppendLines(QPlainTextEdit& box, const QString& lines)
     QTextCursor end(box.document());
     end.movePosition(QTextCursor::End);
     end.insertText(lines);
+}
+
+QString ShownText(const QLineEdit& box)
+{
+    const auto* cached = qobject_cast<const CachedLineEdit*>(&box);
+    return cached ? cached->Shown() : box.text();
 }
 
 QString ShownText(const QPlainTextEdit& box) { return box.property(ShownTextProperty).toString(); }

@@ -49,6 +49,9 @@ private:
 // the scroll bar's work every time.
 void AppendLines(QPlainTextEdit& box, const QString& lines);
 
+// The text a single-line box shows: a received box drawn by its view
+// shows the text last given, which its line edit may not hold.
+QString ShownText(const QLineEdit& box);
 // The text last given to a multi-line box, with its CR LF line ends.
 QString ShownText(const QPlainTextEdit& box);
 

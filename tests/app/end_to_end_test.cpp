@@ -13,6 +13,7 @@
 #include "qt_serial_component.h"
 #include "recording_boxes.h"
 #include "telegram_text.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 namespace {
@@ -66,11 +67,11 @@ TEST_F(EndToEnd, TelegramForThisStationIsShown)
     ASSERT_TRUE(form);
     ASSERT_TRUE(serial.PortOpen()) << boxes.Warnings.join(";").toStdString();
     const std::string bytes = "\xAA" + Telegram(9, 0x11, {9, 9, 9, 9}) + Telegram(1, 0x11, {10, 20, 30, 40});
-    ASSERT_TRUE(RunUntil(bytes, [&] { return form->Controls().rCMD->text() == "17"; }));
-    EXPECT_EQ(form->Controls().rDb[0]->text(), "10");
-    EXPECT_EQ(form->Controls().rDb[3]->text(), "40");
+    ASSERT_TRUE(RunUntil(bytes, [&] { return ShownText(*form->Controls().rCMD) == "17"; }));
+    EXPECT_EQ(ShownText(*form->Controls().rDb[0]), "10");
+    EXPECT_EQ(ShownText(*form->Controls().rDb[3]), "40");
     EXPECT_EQ(Row(form->Controls(), 1), QStringList({"10", "20", "30", "40"}));
-    EXPECT_EQ(form->Controls().Pointer->text(), "17");
+    EXPECT_EQ(ShownText(*form->Controls().Pointer), "17");
 }
 
 TEST_F(EndToEnd, BurstFillsEveryRowWithItsLastTelegram)

@@ -15,6 +15,7 @@
 #include "port_watch.h"
 #include "recording_boxes.h"
 #include "telegram.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 namespace {
@@ -56,7 +57,7 @@ TEST(Loop, UnderAStreamThatNeverStopsTheBoxesChangeFrameAfterFrame)
             serial.Pending += Stream(next, 200);
         RunLoopTurn(state, serial, form, watch, frames, naps);
         ASSERT_GT(serial.InBufferCount(), 0) << "bytes wait at the end of every turn";
-        shown.insert(form.Controls().rDb[0]->text());
+        shown.insert(ShownText(*form.Controls().rDb[0]));
         ++turns;
     }
     EXPECT_GE(shown.size(), 6u) << "the first data box showed " << shown.size() << " texts in " << turns

@@ -19,6 +19,7 @@
 
 #include "console_in_process.h"
 #include "node_process.h"
+#include "text_boxes.h"
 
 namespace ostrel {
 namespace {
@@ -69,9 +70,9 @@ protected:
 
     QStringList Received() const
     {
-        QStringList values{form->Controls().rCMD->text()};
+        QStringList values{ShownText(*form->Controls().rCMD)};
         for (auto* box : form->Controls().rDb)
-            values << box->text();
+            values << ShownText(*box);
         return values;
     }
 
@@ -122,7 +123,7 @@ TEST_P(AvrBus, RowWriteThenRowRequestRoundTrip)
         form->Controls().R[i][0]->setText("---");
     form->Controls().rCMD->setText("---");
     ASSERT_TRUE(Click("RE00"));
-    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "16"; }));
+    ASSERT_TRUE(RunUntil([&] { return ShownText(*form->Controls().rCMD) == "16"; }));
     EXPECT_EQ(Row(0), values);
     EXPECT_TRUE(boxes.Warnings.isEmpty()) << boxes.Warnings.join("; ").toStdString();
     EXPECT_TRUE(Counts().ends_with("collisions 0"));
@@ -144,7 +145,7 @@ TEST_P(AvrBus, ScanFillsTheGridUntilSwitchedOff)
     const auto before = ScanRows();
     RunFor(400ms);
     EXPECT_EQ(ScanRows(), before) << "rows changed after Scan OFF";
-    EXPECT_EQ(form->Controls().rCMD->text(), "254");
+    EXPECT_EQ(ShownText(*form->Controls().rCMD), "254");
 }
 
 TEST_P(AvrBus, FreeCommandIsEchoed)
@@ -201,7 +202,7 @@ TEST_P(AvrBus, ThreeNodesEachAnswerTheirOwnAddress)
     form->Controls().TxtDAD->setText("7");
     ASSERT_TRUE(Click("RE00"));
     RunFor(500ms);
-    EXPECT_EQ(form->Controls().rCMD->text(), "---");
+    EXPECT_EQ(ShownText(*form->Controls().rCMD), "---");
     // Two nodes answering one telegram would have collided.
     EXPECT_TRUE(Counts().ends_with("collisions 0"));
 }

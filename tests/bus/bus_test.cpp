@@ -161,8 +161,8 @@ TEST_F(Bus, RowWriteThenRowRequestShowsTheNodesRow)
     form->Controls().Pointer->setText("---");
     ASSERT_TRUE(Click("RE00"));
     ASSERT_TRUE(RunUntil([&] { return Row(0) == values; })) << Row(0).join(' ').toStdString();
-    EXPECT_EQ(form->Controls().Pointer->text(), "16");
-    EXPECT_EQ(form->Controls().rCMD->text(), "16");
+    EXPECT_EQ(ShownText(*form->Controls().Pointer), "16");
+    EXPECT_EQ(ShownText(*form->Controls().rCMD), "16");
     EXPECT_TRUE(Logged("in ", wire::MakeTelegram(4, 1, 16, {0, 0, 0, 0}))) << node->Log();
     EXPECT_TRUE(Logged("out", wire::MakeTelegram(1, 4, 16, {11, 22, 33, 44}))) << node->Log();
     EXPECT_TRUE(boxes.Warnings.isEmpty()) << boxes.Warnings.join("; ").toStdString();
@@ -181,14 +181,14 @@ TEST_F(Bus, ScanFillsRowsFourToFifteenUntilSwitchedOff)
         return true;
     };
     ASSERT_TRUE(RunUntil(allScanned)) << "rows 4..15 not all filled";
-    const int shown = form->Controls().rCMD->text().toInt();
+    const int shown = ShownText(*form->Controls().rCMD).toInt();
     EXPECT_GE(shown, 20);
     EXPECT_LE(shown, 31);
     for (int row = 0; row < 4; ++row)
         EXPECT_EQ(Row(row), QStringList({"---", "---", "---", "---"})) << "row " << row;
 
     ASSERT_TRUE(Click("Scan_off"));
-    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "254"; })) << "no answer to Scan OFF";
+    ASSERT_TRUE(RunUntil([&] { return ShownText(*form->Controls().rCMD) == "254"; })) << "no answer to Scan OFF";
     RunFor(100ms);  // scan telegrams the node sent before it saw Scan OFF
     std::vector<QStringList> before;
     for (int row = 4; row < 16; ++row)
@@ -196,7 +196,7 @@ TEST_F(Bus, ScanFillsRowsFourToFifteenUntilSwitchedOff)
     RunFor(300ms);
     for (int row = 4; row < 16; ++row)
         EXPECT_EQ(Row(row), before[static_cast<std::size_t>(row - 4)]) << "row " << row << " changed after Scan OFF";
-    EXPECT_EQ(form->Controls().rCMD->text(), "254");
+    EXPECT_EQ(ShownText(*form->Controls().rCMD), "254");
 
     ASSERT_EQ(node->Terminate(), 0);
     const std::string off = " out " + node::TelegramHex(wire::MakeTelegram(1, 4, 254, {0, 0, 0, 0}));
@@ -224,7 +224,7 @@ TEST_F(Bus, ServicePanelListsTheNodesAnswer)
     // The text the box holds; it draws the control bytes as dots.
     EXPECT_TRUE(ShownText(*form->Controls().TxtReceive).contains(QString::fromLatin1(raw + TreatedMark + '\t')))
         << ShownText(*form->Controls().TxtReceive).toStdString();
-    EXPECT_EQ(form->Controls().rCMD->text(), "253");
+    EXPECT_EQ(ShownText(*form->Controls().rCMD), "253");
 }
 
 struct FloodCase {
@@ -349,17 +349,17 @@ TEST_F(Bus, StrayStartByteCutsOneTelegramAndTheFramerRecovers)
 TEST_F(Bus, UnpluggedNodeClosesThePortAndTheLoopGoesOn)
 {
     ASSERT_TRUE(Start({"--unplug-after", "0.5", "--flood", "50", "--quiet"}));
-    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "20"; }))
+    ASSERT_TRUE(RunUntil([&] { return ShownText(*form->Controls().rCMD) == "20"; }))
         << "no flood telegram before the unplug";
     ASSERT_TRUE(RunUntil([&] { return !serial.PortOpen(); })) << "the port stayed open after the unplug";
     EXPECT_EQ(node->Wait(5s), 0);
     EXPECT_TRUE(node->WaitForLine("ostrel-node: unplugged", 1s)) << node->Log();
 
     // Passes on a closed port neither fail nor find anything.
-    const QString shown = form->Controls().rDb[3]->text();
+    const QString shown = ShownText(*form->Controls().rDb[3]);
     RunFor(200ms);
     EXPECT_FALSE(serial.PortOpen());
-    EXPECT_EQ(form->Controls().rDb[3]->text(), shown);
+    EXPECT_EQ(ShownText(*form->Controls().rDb[3]), shown);
     EXPECT_TRUE(boxes.Warnings.isEmpty());
     ASSERT_TRUE(Click("Auto"));
     ASSERT_EQ(boxes.Warnings.size(), 1);
@@ -430,7 +430,7 @@ TEST_P(Replug, ThePortIsToldLostThenBackAndReceptionGoesOnCleanly)
     EXPECT_TRUE(boxes.Notices[1].endsWith(now)) << boxes.Notices[1].toStdString();
 
     ASSERT_TRUE(Click("Start"));
-    ASSERT_TRUE(RunWatched(watch, [&] { return form->Controls().rCMD->text() == "245"; })) << "no answer to Start";
+    ASSERT_TRUE(RunWatched(watch, [&] { return ShownText(*form->Controls().rCMD) == "245"; })) << "no answer to Start";
     EXPECT_NE(second->Log().find(" in  " + node::TelegramHex(wire::MakeTelegram(4, 1, 245, {0, 0, 0, 0}))),
               std::string::npos)
         << second->Log();

@@ -32,6 +32,7 @@
 #include "port_watch.h"
 #include "telegram_text.h"
 #include "temp_folder.h"
+#include "text_boxes.h"
 #include "wait.h"
 
 namespace ostrel {
@@ -182,9 +183,9 @@ protected:
     {
         ASSERT_TRUE(Click("Scan_on"));
         EXPECT_TRUE(NodeGot(255)) << node->Log();
-        EXPECT_TRUE(RunWatched([&] { return form->Controls().rCMD->text() == "255"; })) << "no answer to Scan ON";
+        EXPECT_TRUE(RunWatched([&] { return ShownText(*form->Controls().rCMD) == "255"; })) << "no answer to Scan ON";
         ASSERT_TRUE(Click("Scan_off"));
-        EXPECT_TRUE(RunWatched([&] { return form->Controls().rCMD->text() == "254"; })) << "no answer to Scan OFF";
+        EXPECT_TRUE(RunWatched([&] { return ShownText(*form->Controls().rCMD) == "254"; })) << "no answer to Scan OFF";
         for (int i = 0; i < 4; ++i)
             form->Controls().T[i][0]->setText(row[i]);
         ASSERT_TRUE(Click("TR00"));

@@ -32,6 +32,7 @@
 #include "pty_port.h"
 #include "telegram.h"
 #include "temp_folder.h"
+#include "text_boxes.h"
 #include "wait.h"
 
 namespace ostrel {
@@ -195,11 +196,11 @@ TEST_F(TapBetweenConsoleAndNode, EveryTelegramBothWaysInOrder)
 {
     ASSERT_TRUE(Start({"--scan-rate", "100", "--noise", "--seed", "7"}));
     ASSERT_TRUE(Click("RE00"));
-    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "16"; })) << "no answer to R00";
+    ASSERT_TRUE(RunUntil([&] { return ShownText(*form->Controls().rCMD) == "16"; })) << "no answer to R00";
     ASSERT_TRUE(Click("Scan_on"));
     ASSERT_TRUE(RunUntil([&] { return !Row(6).contains("---"); })) << "no scan through the tap";
     ASSERT_TRUE(Click("Scan_off"));
-    ASSERT_TRUE(RunUntil([&] { return form->Controls().rCMD->text() == "254"; })) << "no answer to Scan OFF";
+    ASSERT_TRUE(RunUntil([&] { return ShownText(*form->Controls().rCMD) == "254"; })) << "no answer to Scan OFF";
     RunFor(200ms);
     ASSERT_EQ(tap->End(SIGINT), 0) << tap->Errors();
     ASSERT_EQ(node->Terminate(), 0);

@@ -5,6 +5,7 @@
 
 #include <QScrollBar>
 
+#include "cached_line_edit.h"
 #include "display.h"
 #include "fake_serial.h"
 #include "form1.h"
@@ -43,9 +44,9 @@ protected:
 
     QStringList Received() const
     {
-        QStringList values{form.Controls().rCMD->text()};
+        QStringList values{ShownText(*form.Controls().rCMD)};
         for (auto* box : form.Controls().rDb)
-            values << box->text();
+            values << ShownText(*box);
         return values;
     }
 
@@ -64,7 +65,7 @@ TEST_F(Display, GridCommandsFillTheirRowAndPointer)
     EXPECT_EQ(Row(form.Controls(), 0), QStringList({"1", "2", "3", "4"}));
     EXPECT_EQ(Row(form.Controls(), 15), QStringList({"255", "0", "85", "9"}));
     EXPECT_EQ(Received(), QStringList({"31", "255", "0", "85", "9"}));
-    EXPECT_EQ(form.Controls().Pointer->text(), "31");
+    EXPECT_EQ(ShownText(*form.Controls().Pointer), "31");
     EXPECT_TRUE(state.Telegrams[0].Treated);
     EXPECT_TRUE(state.Telegrams[1].Treated);
 }
@@ -74,9 +75,9 @@ TEST_F(Display, CommandsOutsideTheGridLeaveItAlone)
     for (std::uint8_t cmd : {15, 32, 0, 255}) {
         Waiting(3, cmd, {7, 7, 7, 7});
         Show();
-        EXPECT_EQ(form.Controls().rCMD->text().toInt(), cmd);
+        EXPECT_EQ(ShownText(*form.Controls().rCMD).toInt(), cmd);
     }
-    EXPECT_EQ(form.Controls().Pointer->text(), "Pointer");
+    EXPECT_EQ(ShownText(*form.Controls().Pointer), "Pointer");
     for (int row = 0; row < 16; ++row)
         EXPECT_EQ(Row(form.Controls(), row), QStringList({"---", "---", "---", "---"})) << row;
 }
@@ -87,7 +88,7 @@ TEST_F(Display, ARecordIsShownOnce)
     Show();
     form.Controls().rCMD->setText("seen");
     Show();
-    EXPECT_EQ(form.Controls().rCMD->text(), "seen");
+    EXPECT_EQ(ShownText(*form.Controls().rCMD), "seen");
 }
 
 TEST_F(Display, ServiceViewTexts)
@@ -114,8 +115,8 @@ TEST_F(Display, ServiceViewTexts)
     EXPECT_EQ(raw.left(10), QString::fromLatin1("\x04\x01\x10\0\0\0\0\x40T\t", 10));
     EXPECT_EQ(raw.mid(10, 10), "        T\t");
     EXPECT_EQ(ShownText(*form.Controls().TxtReceive), raw);
-    EXPECT_EQ(form.Controls().Untreat[0]->text(), "3");
-    EXPECT_EQ(form.Controls().Untreat[1]->text(), "1");
+    EXPECT_EQ(ShownText(*form.Controls().Untreat[0]), "3");
+    EXPECT_EQ(ShownText(*form.Controls().Untreat[1]), "1");
 }
 
 TEST_F(Display, UnchangedServiceViewKeepsTheOperatorsPlace)
@@ -173,13 +174,13 @@ protected:
 
     static QStringList Texts(const FormControls& form)
     {
-        QStringList texts{form.rCMD->text(),       form.Pointer->text(),        form.Untreat[0]->text(),
-                          form.Untreat[1]->text(), ShownText(*form.TxtReceive), ShownText(*form.TelegramView)};
+        QStringList texts{ShownText(*form.rCMD),       ShownText(*form.Pointer),    ShownText(*form.Untreat[0]),
+                          ShownText(*form.Untreat[1]), ShownText(*form.TxtReceive), ShownText(*form.TelegramView)};
         for (auto* box : form.rDb)
-            texts << box->text();
+            texts << ShownText(*box);
         for (const auto& column : form.R)
             for (auto* box : column)
-                texts << box->text();
+                texts << ShownText(*box);
         return texts;
     }
 
@@ -214,8 +215,8 @@ TEST_F(PacedDisplay, AfterABurstTheBoxesHoldWhatShowingEachPassLeaves)
 
     frames.Flush();
     EXPECT_EQ(Texts(paced.Controls()), Texts(atOnce.Controls()));
-    EXPECT_EQ(paced.Controls().rCMD->text(), "17");
-    EXPECT_EQ(paced.Controls().R[0][0]->text(), "5") << "a later record replaces an earlier one's row";
+    EXPECT_EQ(ShownText(*paced.Controls().rCMD), "17");
+    EXPECT_EQ(ShownText(*paced.Controls().R[0][0]), "5") << "a later record replaces an earlier one's row";
     EXPECT_FALSE(frames.Pending());
 }
 
@@ -224,7 +225,8 @@ TEST_F(PacedDisplay, AnUnchangedBoxCostsNothing)
     Pass({Waiting(18, 9)});
     frames.Flush();
     int changes = 0;
-    QObject::connect(paced.Controls().rCMD, &QLineEdit::textChanged, [&] { ++changes; });
+    QObject::connect(static_cast<CachedLineEdit*>(paced.Controls().rCMD), &CachedLineEdit::ShownTextChanged,
+                     [&] { ++changes; });
     const int revision = paced.Controls().TelegramView->document()->revision();
 
     ShowServiceView(pacedState, paced.Controls(), frames);
@@ -232,7 +234,7 @@ TEST_F(PacedDisplay, AnUnchangedBoxCostsNothing)
     Pass({Waiting(18, 9)});
     frames.Flush();
     EXPECT_EQ(changes, 0);
-    EXPECT_EQ(paced.Controls().rCMD->text(), "18");
+    EXPECT_EQ(ShownText(*paced.Controls().rCMD), "18");
 
     Pass({Waiting(19, 9)});
     frames.Flush();
@@ -247,7 +249,7 @@ TEST_F(PacedDisplay, TheFrameShowsTheStateOfThePassNotOfLaterOnes)
     pacedState.StringIndex = 12;
     frames.Flush();
     EXPECT_EQ(ShownText(*paced.Controls().TelegramView), TelegramViewText(state));
-    EXPECT_EQ(paced.Controls().Untreat[0]->text(), "0");
+    EXPECT_EQ(ShownText(*paced.Controls().Untreat[0]), "0");
 }
 
 TEST_F(PacedDisplay, WhatTheOperatorTypedIsReplacedAtTheNextFrame)
@@ -260,7 +262,7 @@ TEST_F(PacedDisplay, WhatTheOperatorTypedIsReplacedAtTheNextFrame)
     ShowServiceView(pacedState, paced.Controls(), frames);
     frames.Flush();
     EXPECT_FALSE(paced.Controls().TelegramView->toPlainText().contains("typed"));
-    EXPECT_EQ(paced.Controls().Untreat[0]->text(), "0");
+    EXPECT_EQ(ShownText(*paced.Controls().Untreat[0]), "0");
 }
 
 TEST_F(PacedDisplay, TheFirstTextAfterAQuietFrameIsWrittenAtOnce)
@@ -268,7 +270,7 @@ TEST_F(PacedDisplay, TheFirstTextAfterAQuietFrameIsWrittenAtOnce)
     EXPECT_EQ(frames.UntilFrame(), std::chrono::nanoseconds::zero());
     Pass({Waiting(21, 3)});
     EXPECT_TRUE(frames.FlushIfDue(false));
-    EXPECT_EQ(paced.Controls().rCMD->text(), "21");
+    EXPECT_EQ(ShownText(*paced.Controls().rCMD), "21");
     EXPECT_FALSE(frames.Pending());
     EXPECT_FALSE(frames.FlushIfDue(false)) << "nothing was left to write";
 }

@@ -46,7 +46,7 @@ public:
             twin->setPalette(box->palette());
             twin->setAlignment(box->alignment());
             twin->setReadOnly(box->isReadOnly());
-            twin->setText(box->text());
+            twin->setText(box->Shown());
             twin->setCursorPosition(0);
         }
     }
@@ -64,7 +64,7 @@ void ExpectBoxesAsTheOracle(const QWidget& form, const QImage& shown)
     ASSERT_EQ(shown.size(), oracle.size());
     for (const CachedLineEdit* box : ReceivedBoxes(form)) {
         EXPECT_EQ(shown.copy(box->geometry()), oracle.copy(box->geometry()))
-            << box->objectName().toStdString() << " \"" << box->text().toStdString() << "\"";
+            << box->objectName().toStdString() << " \"" << box->Shown().toStdString() << "\"";
     }
 }
 
@@ -145,39 +145,60 @@ TEST_F(ReceivedViewTest, AClickedBoxIsALineEditToSelectAndCopy)
     EXPECT_TRUE(box.PaintsItself());
     box.selectAll();
     box.copy();
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), box.text());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "125");
 
     QTest::mouseClick(form.Controls().TxtDAD, Qt::LeftButton);
     ASSERT_TRUE(form.Controls().TxtDAD->hasFocus());
     EXPECT_FALSE(box.PaintsItself());
-    EXPECT_EQ(box.text(), "125") << "focus and selection change nothing of the text";
+    EXPECT_EQ(box.Shown(), "125") << "focus and selection change nothing of the text";
     ExpectBoxesAsTheOracle(form, OnScreen());
 }
 
+// A screen reader is on while it lives, as the platform's accessibility
+// bridge turns it on when one starts.
+class ScreenReader {
+public:
+    ScreenReader() { QAccessible::setActive(true); }
+    ~ScreenReader() { QAccessible::setActive(false); }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    // The window's accessible child of that name.
+    static QAccessibleInterface* Find(QWidget& window, const QString& name)
+    {
+        QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(&window);
+        for (int i = 0; parent && i < parent->childCount(); ++i) {
+            QAccessibleInterface* child = parent->child(i);
+            if (child && child->text(QAccessible::Name) == name)
+                return child;
+        }
+        return nullptr;
+    }
+};
+
 // As a screen reader sees the window: each received box a read-only text
-// object with its design name, its text, its place and size.
+// object with its design name, its text, its place and size; the texts
+// given before the reader started and those given while it runs.
 TEST_F(ReceivedViewTest, EachBoxIsAnAccessibleTextWithItsNameTextAndPlace)
 {
     ShowActive();
     StreamTexts(9);
-    QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&form);
-    ASSERT_NE(window, nullptr);
-    for (const CachedLineEdit* box : ReceivedBoxes(form)) {
-        const std::string name = box->objectName().toStdString();
-        QAccessibleInterface* found = nullptr;
-        for (int i = 0; i < window->childCount() && !found; ++i) {
-            QAccessibleInterface* child = window->child(i);
-            if (child && child->text(QAccessible::Name) == box->objectName())
-                found = child;
+    for (const int shift : {9, 10}) {
+        const ScreenReader reader;
+        StreamTexts(shift);
+        for (const CachedLineEdit* box : ReceivedBoxes(form)) {
+            const std::string name = box->objectName().toStdString();
+            QAccessibleInterface* found = ScreenReader::Find(form, box->objectName());
+            ASSERT_NE(found, nullptr) << name;
+            EXPECT_EQ(found->role(), QAccessible::EditableText) << name;
+            EXPECT_TRUE(found->state().readOnly) << name;
+            EXPECT_FALSE(found->state().invisible) << name;
+            EXPECT_EQ(found->text(QAccessible::Value), box->Shown()) << name;
+            ASSERT_NE(found->textInterface(), nullptr) << name;
+            EXPECT_EQ(found->textInterface()->text(0, found->textInterface()->characterCount()), box->Shown()) << name;
+            EXPECT_EQ(found->rect(), QRect(box->mapToGlobal(QPoint(0, 0)), box->size())) << name;
         }
-        ASSERT_NE(found, nullptr) << name;
-        EXPECT_EQ(found->role(), QAccessible::EditableText) << name;
-        EXPECT_TRUE(found->state().readOnly) << name;
-        EXPECT_FALSE(found->state().invisible) << name;
-        EXPECT_EQ(found->text(QAccessible::Value), box->text()) << name;
-        ASSERT_NE(found->textInterface(), nullptr) << name;
-        EXPECT_EQ(found->textInterface()->text(0, found->textInterface()->characterCount()), box->text()) << name;
-        EXPECT_EQ(found->rect(), QRect(box->mapToGlobal(QPoint(0, 0)), box->size())) << name;
+        EXPECT_EQ(ScreenReader::Find(form, "R3(7)")->text(QAccessible::Value), QString::number(120 + shift));
     }
 }
 

@@ -108,7 +108,7 @@ TEST_F(Window, TextBoxesStartWithTheirTextsAndProperties)
     for (const Case& c : cases) {
         auto* box = Control<QLineEdit>(c.Name);
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(box->text(), c.Text) << c.Name;
+        EXPECT_EQ(ShownText(*box), c.Text) << c.Name;
         EXPECT_EQ(box->geometry(), c.Place) << c.Name;
         EXPECT_EQ(box->isReadOnly(), c.ReadOnly) << c.Name;
         EXPECT_TRUE(box->alignment() & c.Alignment) << c.Name;

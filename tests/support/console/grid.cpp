@@ -5,13 +5,15 @@
 
 #include <QLineEdit>
 
+#include "text_boxes.h"
+
 namespace ostrel::testing {
 
 QStringList Row(const FormControls& controls, int row)
 {
     QStringList values;
     for (const auto& column : controls.R)
-        values << column[static_cast<std::size_t>(row)]->text();
+        values << ShownText(*column[static_cast<std::size_t>(row)]);
     return values;
 }
 
