@@ -27,13 +27,14 @@ ReceivedView::ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes)
     setObjectName(QStringLiteral("ReceivedView"));
     setGeometry(Around(boxes_));
     // The window's background shows between the boxes; a click lands on the
-    // box above, which then takes its place as a line edit.
+    // box beneath, which then takes its place as a line edit, and the view
+    // leaves that place to it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
     for (CachedLineEdit* box : boxes_) {
         box->DrawnByView(*this);
         box->SetScreenReaderOn(QAccessible::isActive());
     }
-    lower();
+    raise();
     QAccessible::installActivationObserver(this);
 }
 

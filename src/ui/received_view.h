@@ -12,19 +12,21 @@
 namespace ostrel {
 
 // Draws the received values, all that changed since the last frame in one
-// paint, under the boxes that hold them. Each box stays a read-only line
+// paint, over the boxes that hold them. Each box stays a read-only line
 // edit in its design place, with its name, text, focus, selection, copy and
 // its place in the accessibility tree; it paints nothing itself until it
 // has the focus or a selection, and then paints as a QLineEdit. Drawing
 // seventy boxes one widget at a time cost Qt's painting machinery per box
 // on every frame: its walk over the siblings, a painter, the style's frame.
+// The view stands above every other control: Qt looks through the controls
+// above a widget it repaints, and under the boxes it looked through all.
 // While a screen reader is on, every box's line edit holds the text shown,
 // as the reader reads it there.
 class ReceivedView : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 
 public:
-    // Lies under the boxes, which stand in the window's stacking order.
+    // Lies over the boxes, which stand in the window's stacking order.
     ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes);
     ~ReceivedView() override;
     ReceivedView(const ReceivedView&) = delete;
