@@ -48,9 +48,16 @@ bool ReplaceChangedLines(QPlainTextEdit& box, const QString& lines)
     QTextBlock block = document.begin();
     for (const QString& part : parts) {
         if (block.text() != part) {
-            cursor.setPosition(block.position());
-            cursor.setPosition(block.position() + block.length() - 1, QTextCursor::KeepAnchor);
+            // The new text goes in after the old before the old goes: a
+            // cursor at the line's start stays there, as the operator's
+            // cursor does, which would otherwise need placing again.
+            const int start = block.position();
+            const int old = block.length() - 1;
+            cursor.setPosition(start + old);
             cursor.insertText(part);
+            cursor.setPosition(start);
+            cursor.setPosition(start + old, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
         }
         block = block.next();
     }
@@ -109,9 +116,12 @@ void SetText(QPlainTextEdit& box, const QString& text, const QString& shown)
 
     QTextCursor restored = box.textCursor();
     const int end = box.document()->characterCount() - 1;
-    restored.setPosition(std::min(anchor, end));
-    restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
-    box.setTextCursor(restored);
+    // Placing a cursor lays out its line.
+    if (restored.anchor() != std::min(anchor, end) || restored.position() != std::min(position, end)) {
+        restored.setPosition(std::min(anchor, end));
+        restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+        box.setTextCursor(restored);
+    }
     box.verticalScrollBar()->setValue(scroll);
 }
 

@@ -72,6 +72,37 @@ TEST(MultiLineBox, OnlyTheChangedLinesAreRewritten)
     EXPECT_EQ(rewritten, std::vector<bool>({false, true, false, false}));
 }
 
+// A rewrite leaves the operator's cursor and selection where they were,
+// within the new text.
+TEST(MultiLineBox, TheOperatorsSelectionStays)
+{
+    struct Case {
+        const char* What;
+        int Anchor;
+        int Position;
+        QString After;
+        int AnchorAfter;
+        int PositionAfter;
+    };
+    const Case cases[] = {
+        {"the cursor at the start", 0, 0, "0->9-\r\n1->2-\r\n", 0, 0},
+        {"a selection in a changed line", 4, 1, "0->9-\r\n1->2-\r\n", 4, 1},
+        {"a selection over lines", 2, 9, "0->7-\r\n1->8-\r\n", 2, 9},
+        {"a selection past the new end", 3, 12, "0->1-\r\n", 3, 6},
+    };
+    for (const Case& c : cases) {
+        QPlainTextEdit box;
+        SetText(box, "0->1-\r\n1->2-\r\n");
+        QTextCursor selection = box.textCursor();
+        selection.setPosition(c.Anchor);
+        selection.setPosition(c.Position, QTextCursor::KeepAnchor);
+        box.setTextCursor(selection);
+        SetText(box, c.After);
+        EXPECT_EQ(box.textCursor().anchor(), c.AnchorAfter) << c.What;
+        EXPECT_EQ(box.textCursor().position(), c.PositionAfter) << c.What;
+    }
+}
+
 // What the operator typed is replaced whole, as on every pass.
 TEST(MultiLineBox, WhatTheOperatorTypedIsReplaced)
 {
