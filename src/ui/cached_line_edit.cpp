@@ -16,8 +16,6 @@
 
 namespace ostrel {
 
-namespace {
-
 // Everything besides the text and what lies behind that QLineEdit paints
 // from while the box has no focus, no selection and its cursor at the
 // start: boxes alike in all of it share their looks.
@@ -39,6 +37,8 @@ struct LookFacts {
 
     bool operator==(const LookFacts&) const = default;
 };
+
+namespace {
 
 LookFacts FactsOf(const QLineEdit& box)
 {
@@ -115,12 +115,11 @@ QCache<LookKey, TextLooks>& Looks()
 // starts a kind of its own, and the oldest kind is forgotten when there are
 // many. Numbers are never given twice, so the looks of a forgotten kind are
 // found no more and leave the cache as the bound requires.
-quint64 KindOf(const QLineEdit& box)
+quint64 KindOf(const LookFacts& facts)
 {
     static constexpr std::size_t MostKinds = 16;
     static std::vector<std::pair<LookFacts, quint64>> kinds;
     static quint64 lastKind = 0;
-    const LookFacts facts = FactsOf(box);
     for (const auto& [known, kind] : kinds) {
         if (known == facts)
             return kind;
@@ -181,9 +180,9 @@ bool SameBehind(const Look& look, const Target& target, const QTransform& toBox,
 }
 
 // The look kept for the box as it is now that fits what lies behind it.
-const Look* KeptLook(const CachedLineEdit& box, const Target& target, const QTransform& toBox, const QRegion& painted)
+const Look* KeptLook(const LookKey& key, const Target& target, const QTransform& toBox, const QRegion& painted)
 {
-    const TextLooks* looks = Looks().object({KindOf(box), box.Shown()});
+    const TextLooks* looks = Looks().object(key);
     if (!looks)
         return nullptr;
     for (const Look& look : looks->Looks) {
@@ -208,10 +207,9 @@ void NoteBlended(Look& look, const QImage& behind, const QImage& overBlack, cons
 }
 
 // A text keeps a look for each of a few surroundings, the newest.
-void Keep(const QLineEdit& box, Look look)
+void Keep(const LookKey& key, Look look)
 {
     auto& cache = Looks();
-    const LookKey key{KindOf(box), box.text()};
     std::unique_ptr<TextLooks> looks(cache.take(key));
     if (!looks)
         looks = std::make_unique<TextLooks>();
@@ -223,6 +221,20 @@ void Keep(const QLineEdit& box, Look look)
 }
 
 }  // namespace
+
+CachedLineEdit::CachedLineEdit(QWidget* parent) : QLineEdit(parent) { }
+
+CachedLineEdit::~CachedLineEdit() = default;
+
+quint64 CachedLineEdit::Kind() const
+{
+    LookFacts facts = FactsOf(*this);
+    if (!kindFacts_ || !(*kindFacts_ == facts)) {
+        kind_ = KindOf(facts);
+        kindFacts_ = std::make_unique<LookFacts>(std::move(facts));
+    }
+    return kind_;
+}
 
 qsizetype CachedLineEdit::LooksKept()
 {
@@ -358,7 +370,7 @@ bool CachedLineEdit::PaintKeptLook(QPainter& painter, const QRegion& region)
     const std::optional<Target> target = TargetOf(painter, *this);
     if (!target)
         return false;
-    if (const Look* look = KeptLook(*this, *target, painter.deviceTransform().inverted(), region)) {
+    if (const Look* look = KeptLook({Kind(), Shown()}, *target, painter.deviceTransform().inverted(), region)) {
         painter.save();
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.drawImage(rect(), look->Image);
@@ -385,7 +397,7 @@ void CachedLineEdit::TakeLook()
     const QImage overWhite = Drawn(*this, Filled(behind, Qt::white));
     takingLook_ = false;
     NoteBlended(look, behind, overBlack, overWhite);
-    Keep(*this, std::move(look));
+    Keep({Kind(), text()}, std::move(look));
     ++looksTaken;
 }
 

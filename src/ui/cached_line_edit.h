@@ -3,10 +3,14 @@
 
 #pragma once
 
+#include <memory>
+
 #include <QImage>
 #include <QLineEdit>
 
 namespace ostrel {
+
+struct LookFacts;
 
 // A single-line box that copies each look it has drawn once instead of
 // drawing it again. Under a stream the received boxes change every frame
@@ -34,7 +38,10 @@ class CachedLineEdit : public QLineEdit {
     Q_OBJECT
 
 public:
-    using QLineEdit::QLineEdit;
+    explicit CachedLineEdit(QWidget* parent = nullptr);
+    ~CachedLineEdit() override;
+    CachedLineEdit(const CachedLineEdit&) = delete;
+    CachedLineEdit& operator=(const CachedLineEdit&) = delete;
 
     // Leaves the box's drawing to the view it lies over, which repaints
     // what a new text changes of it, told so by ChangedPart.
@@ -79,6 +86,8 @@ private:
     // its whole place and whatever overlaps it; the view repaints less.
     void FollowPaintsItself();
 
+    // The kind of box it is now, for the looks it shares with boxes alike.
+    quint64 Kind() const;
     // Whether the line edit itself keeps the text shown.
     bool HoldsShownText() const;
     // Gives the line edit the text shown, for what reads it as a line
@@ -91,6 +100,11 @@ private:
     QWidget* view_ = nullptr;
     // The text shown while the view draws the box.
     QString shown_;
+    // What the box was when its kind was last found, and that kind: a box
+    // is quickly compared with itself, as it shares its font and palette
+    // with what was taken of them, and slowly with a kind found for others.
+    mutable std::unique_ptr<LookFacts> kindFacts_;
+    mutable quint64 kind_ = 0;
     bool drawingForView_ = false;
     // What lay behind the box when it was last painted whole without a
     // look, for the look to be taken over.
