@@ -25,13 +25,27 @@ namespace {
 
 QColor InactiveBorderColour() { return QGuiApplication::palette().color(QPalette::Inactive, QPalette::Window); }
 
+// The boxes the program writes bytes, numbers and words into, under a
+// stream many times a second.
+bool ShowsReceivedText(const TextBoxDesign& design)
+{
+    return design.ReceivedValue || design.Name == "TxtReceive" || design.Name == "TelegramView"
+        || design.Name.starts_with("Untreat(");
+}
+
 void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
     box.setObjectName(QString::fromStdString(design.Name));
     // A screen reader names each box as the program does.
     box.setAccessibleName(box.objectName());
     box.setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
-    box.setFont(ResolveFont(design.Font));
+    QFont font = ResolveFont(design.Font);
+    // Shaping their Latin text in a monospaced font changes no glyph and no
+    // place, and was most of the time laying it out took. Scripts that need
+    // shaping are shaped still.
+    if (ShowsReceivedText(design))
+        font.setStyleStrategy(QFont::PreferNoShaping);
+    box.setFont(font);
     if (design.ReceivedValue) {
         QPalette palette = box.palette();
         palette.setColor(QPalette::Base, InactiveBorderColour());

@@ -13,6 +13,7 @@
 #include "form1.h"
 #include "recording_boxes.h"
 #include "text_boxes.h"
+#include "visible_controls_box.h"
 
 namespace ostrel {
 namespace {
@@ -189,6 +190,54 @@ TEST_F(Window, FontsResolveToInstalledFamilies)
     EXPECT_EQ(QFontInfo(form.Controls().rDb[0]->font()).family(), "Liberation Mono");
     EXPECT_TRUE(QFontInfo(form.Controls().rDb[0]->font()).bold());
     EXPECT_TRUE(QFontInfo(form.Controls().TxtDAD->font()).fixedPitch());
+}
+
+// The boxes the program writes received texts into draw them in fonts
+// that skip shaping; what they show is what the same box shows in a font
+// that shapes its text.
+TEST_F(Window, ReceivedTextsLookAsShapedText)
+{
+    const QString bytes = QString::fromLatin1("U\x04\x01\x10\x00\xff\xe9\xa0\x7f\tU\x01\x04\x11", 14);
+    const QString table = QStringLiteral("0->4-1-16-0-255-170-9-True-True-False-\n20->1-4-31-1-2-3-4-False-True-True-");
+    const auto shaped = [](QFont font) {
+        font.setStyleStrategy(QFont::PreferDefault);
+        return font;
+    };
+    for (const auto& [name, text] :
+         {std::pair{"TxtReceive", WithVisibleControls(bytes)}, std::pair{"TelegramView", table}}) {
+        const auto* box = Control<QPlainTextEdit>(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->font().styleStrategy() & QFont::PreferNoShaping) << name;
+        QPlainTextEdit asShown;
+        QPlainTextEdit asShaped;
+        for (QPlainTextEdit* twin : {&asShown, &asShaped}) {
+            twin->resize(box->size());
+            twin->setPlainText(text);
+        }
+        asShown.setFont(box->font());
+        asShaped.setFont(shaped(box->font()));
+        EXPECT_EQ(asShown.grab().toImage(), asShaped.grab().toImage()) << name;
+    }
+    for (const char* name : {"rCMD", "R1(0)", "Pointer", "Untreat(0)"}) {
+        const auto* box = Control<QLineEdit>(name);
+        ASSERT_NE(box, nullptr);
+        EXPECT_TRUE(box->font().styleStrategy() & QFont::PreferNoShaping) << name;
+        QLineEdit asShown;
+        QLineEdit asShaped;
+        for (QLineEdit* twin : {&asShown, &asShaped}) {
+            twin->resize(box->size());
+            twin->setAlignment(box->alignment());
+        }
+        asShown.setFont(box->font());
+        asShaped.setFont(shaped(box->font()));
+        for (const char* text : {"0", "187", "---", "Pointer"}) {
+            for (QLineEdit* twin : {&asShown, &asShaped}) {
+                twin->setText(text);
+                twin->setCursorPosition(0);
+            }
+            EXPECT_EQ(asShown.grab().toImage(), asShaped.grab().toImage()) << name << " " << text;
+        }
+    }
 }
 
 TEST_F(Window, SourceBoxRefusesAFourthCharacter)
