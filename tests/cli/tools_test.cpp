@@ -43,9 +43,14 @@ TEST_P(Tools, RefusedArgumentsGiveOneLineAndStatusTwo)
     EXPECT_EQ(r.Err, std::string(GetParam().Name) + ": unknown option --bogus (see --help)\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Each, Tools,
-                         ::testing::Values(Tool{"ostrel-node", OSTREL_NODE_PATH},
-                                           Tool{"ostrel-avrbus", OSTREL_AVRBUS_PATH}),
+const Tool EachTool[] = {
+    Tool{"ostrel-node", OSTREL_NODE_PATH},
+#ifdef OSTREL_AVRBUS_PATH
+    Tool{"ostrel-avrbus", OSTREL_AVRBUS_PATH},
+#endif
+};
+
+INSTANTIATE_TEST_SUITE_P(Each, Tools, ::testing::ValuesIn(EachTool),
                          [](const auto& info) {
                              std::string name = info.param.Name;
                              std::erase(name, '-');
