@@ -82,16 +82,19 @@ std::chrono::nanoseconds FramePacer::UntilFrame() const
 
 bool FramePacer::FlushIfDue(bool moreComing)
 {
-    bool written = false;
-    if (!texts_.empty() && Due(sinceFlush_, frame_, moreComing)) {
+    bool texts = !texts_.empty() && Due(sinceFlush_, frame_, moreComing);
+    bool writes = !writes_.empty() && Due(sinceWrites_, ServiceFrame, moreComing);
+    // The service view and the received values are written together when
+    // one is due and the other's frame is near: one paint and one exchange
+    // with the display server instead of two, and each still comes as
+    // often as its frame says.
+    writes = writes || (texts && !writes_.empty() && Since(sinceWrites_, ServiceFrame) >= ServiceFrame - frame_ / 2);
+    texts = texts || (writes && !texts_.empty() && Since(sinceFlush_, frame_) >= frame_ / 2);
+    if (texts)
         FlushTexts();
-        written = true;
-    }
-    if (!writes_.empty() && Due(sinceWrites_, ServiceFrame, moreComing)) {
+    if (writes)
         FlushWrites();
-        written = true;
-    }
-    return written;
+    return texts || writes;
 }
 
 void FramePacer::Flush()

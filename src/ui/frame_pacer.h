@@ -27,7 +27,8 @@ namespace ostrel {
 // rate where that is lower: a value that changes faster cannot be read,
 // and every frame costs drawing. The service view's writes (Later) come 10
 // times a second: its tables are read line by line, not watched move, and
-// laying them out is the dearest drawing the window does.
+// laying them out is the dearest drawing the window does. Under a stream
+// the two go in one frame, drawn in one paint.
 class FramePacer {
 public:
     explicit FramePacer(const QWidget& window);

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QScrollBar>
 
 #include "cached_line_edit.h"
@@ -296,6 +297,29 @@ TEST_F(PacedDisplay, NoTextWaitsLongerThanItsFrame)
     ShowServiceView(pacedState, paced.Controls(), frames);
     ASSERT_TRUE(frames.Pending());
     EXPECT_LE(frames.UntilFrame(), receivedFrame) << "only the service view waits";
+}
+
+// Under a stream the service view is written with a frame of the received
+// values, not in a frame of its own.
+TEST_F(PacedDisplay, TheServiceViewIsWrittenWithTheReceivedValues)
+{
+    Pass({Waiting(21, 3)});
+    frames.Flush();
+    QElapsedTimer stream;
+    stream.start();
+    int serviceWrites = 0;
+    for (int i = 0; stream.elapsed() < 1000; ++i) {
+        frames.SetText(*paced.Controls().rCMD, QString::number(i));
+        pacedState.StringIndex = i % 2 + 1;
+        ShowServiceView(pacedState, paced.Controls(), frames);
+        const QString index = ShownText(*paced.Controls().Untreat[0]);
+        frames.FlushIfDue(false);
+        if (ShownText(*paced.Controls().Untreat[0]) == index)
+            continue;
+        ++serviceWrites;
+        EXPECT_EQ(ShownText(*paced.Controls().rCMD), QString::number(i)) << "service write " << serviceWrites;
+    }
+    EXPECT_GE(serviceWrites, 3) << "the service view waited longer than its frame";
 }
 
 }  // namespace
