@@ -31,11 +31,16 @@ FramePacer::FramePacer(const QWidget& window) : window_(window), frame_(FrameOf(
 
 void FramePacer::SetText(QLineEdit& box, QString text)
 {
-    const auto pending = std::ranges::find(texts_, &box, &std::pair<QLineEdit*, QString>::first);
-    if (pending != texts_.end())
-        pending->second = std::move(text);
-    else
-        texts_.emplace_back(&box, std::move(text));
+    // Each pass writes the boxes in the same order, so the box after the
+    // last one written is nearly always the one written next: under a fast
+    // stream passes come a thousand times a second, seventy boxes each.
+    auto pending = nextText_ < texts_.size() && texts_[nextText_].first == &box
+        ? texts_.begin() + static_cast<std::ptrdiff_t>(nextText_)
+        : std::ranges::find(texts_, &box, &std::pair<QLineEdit*, QString>::first);
+    if (pending == texts_.end())
+        pending = texts_.emplace(pending, &box, QString());
+    pending->second = std::move(text);
+    nextText_ = static_cast<std::size_t>(pending - texts_.begin()) + 1;
 }
 
 void FramePacer::Later(const void* key, std::string signature, std::function<void()> write)
@@ -113,6 +118,7 @@ void FramePacer::FlushTexts()
     // The vector keeps its room for the next frame.
     texts.clear();
     texts_ = std::move(texts);
+    nextText_ = 0;
 }
 
 void FramePacer::FlushWrites()

@@ -65,6 +65,8 @@ private:
     QElapsedTimer sinceFlush_;
     QElapsedTimer sinceWrites_;
     std::vector<std::pair<QLineEdit*, QString>> texts_;
+    // Where the box after the one written last stands in texts_.
+    std::size_t nextText_ = 0;
     std::vector<std::pair<const void*, std::function<void()>>> writes_;
     std::vector<std::pair<const void*, std::string>> signatures_;
 };

@@ -310,7 +310,7 @@ TEST_F(PacedDisplay, TheServiceViewIsWrittenWithTheReceivedValues)
     int serviceWrites = 0;
     for (int i = 0; stream.elapsed() < 1000; ++i) {
         frames.SetText(*paced.Controls().rCMD, QString::number(i));
-        pacedState.StringIndex = i % 2 + 1;
+        pacedState.StringIndex = i + 1;  // a new index in every write
         ShowServiceView(pacedState, paced.Controls(), frames);
         const QString index = ShownText(*paced.Controls().Untreat[0]);
         frames.FlushIfDue(false);
