@@ -335,7 +335,7 @@ def session(kind, build, display, rate=None, panel=False, source=Node, count=Non
         program = Program(kind, build, folder, display, feed.link, rate or 0)
         if panel:
             program.open_panel()
-        result = {"program": program, "feed": feed}
+        result = {"program": program, "feed": feed, "panel": panel}
         yield result
     finally:
         if program:
@@ -456,14 +456,42 @@ def profile(build, display, rate, panel, seconds):
     return "\n".join(report)
 
 
-def cpu_table(build, display, warm, sample, rates):
+TABLE_PROGRAMS = (("gtkterm", False), ("cutecom", False), ("ostrel", False), ("ostrel", True))
+
+
+def measure_together(build, rate, warm, sample):
+    """The table's four programs side by side, each on its own display, pty
+    and node, over one window: on a shared machine whose load changes from
+    one minute to the next, only figures of the same seconds compare."""
+    with contextlib.ExitStack() as stack:
+        running = []
+        for kind, panel in TABLE_PROGRAMS:
+            display = stack.enter_context(xvfb())
+            running.append((stack.enter_context(session(kind, build, display, rate, panel)), X_SERVERS[display]))
+        time.sleep(warm)
+        before = [(cpu_seconds(s["program"].pid), cpu_seconds(server)) for s, server in running]
+        t0 = time.monotonic()
+        time.sleep(sample)
+        took = time.monotonic() - t0
+        cells = []
+        for (s, server), (c0, x0) in zip(running, before):
+            program = s["program"]
+            cpu = 100 * (cpu_seconds(program.pid) - c0) / took
+            x = 100 * (cpu_seconds(server) - x0) / took
+            cells.append((cpu, rss_mb(program.pid), program.start_seconds, x))
+            log(f"cpu {program.kind} rate={rate} panel={s['panel']}: {cpu:.1f} % + X {x:.1f} % "
+                f"rss {cells[-1][1]:.0f} MB start {program.start_seconds:.2f} s")
+    return cells
+
+
+def cpu_table(build, display, warm, sample, rates, together):
     rows = []
     for rate in rates:
         row = [("idle, port open" if rate is None else f"{rate:,}")]
-        row.append(measure_cpu(build, display, "gtkterm", rate, False, warm, sample))
-        row.append(measure_cpu(build, display, "cutecom", rate, False, warm, sample))
-        row.append(measure_cpu(build, display, "ostrel", rate, False, warm, sample))
-        row.append(measure_cpu(build, display, "ostrel", rate, True, warm, sample))
+        if together:
+            row += measure_together(build, rate, warm, sample)
+        else:
+            row += [measure_cpu(build, display, kind, rate, panel, warm, sample) for kind, panel in TABLE_PROGRAMS]
         rows.append(row)
     return rows
 
@@ -476,6 +504,8 @@ def main():
     parser.add_argument("--only-long", action="store_true", help="only the memory runs")
     parser.add_argument("--cpu-only", action="store_true", help="only the CPU table")
     parser.add_argument("--rounds", type=int, default=1, help="CPU tables, one after the other")
+    parser.add_argument("--together", action="store_true",
+                        help="the CPU table's four programs measured at once, each on its own display")
     parser.add_argument("--rates", type=int, nargs="+", default=[1000, 10000, 30000], help="the CPU table's rates")
     parser.add_argument("--chunk-ms", type=float, default=1,
                         help="the adapter's latency timer: how often the stream arrives, 1 to 16 ms")
@@ -498,7 +528,7 @@ def main():
             return
         if not a.only_long:
             for _ in range(a.rounds):
-                report_cpu(cpu_table(build, display, warm, sample, [None] + a.rates))
+                report_cpu(cpu_table(build, display, warm, sample, [None] + a.rates, a.together))
             if not a.cpu_only:
                 report_rates(build, display, sustain)
         if a.long:
