@@ -50,12 +50,11 @@ const Tool EachTool[] = {
 #endif
 };
 
-INSTANTIATE_TEST_SUITE_P(Each, Tools, ::testing::ValuesIn(EachTool),
-                         [](const auto& info) {
-                             std::string name = info.param.Name;
-                             std::erase(name, '-');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Each, Tools, ::testing::ValuesIn(EachTool), [](const auto& info) {
+    std::string name = info.param.Name;
+    std::erase(name, '-');
+    return name;
+});
 
 }  // namespace
 }  // namespace ostrel::testing

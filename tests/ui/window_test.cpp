@@ -195,14 +195,16 @@ TEST_F(Window, FontsResolveToInstalledFamilies)
 // The boxes the program writes received texts into draw them in fonts
 // that skip shaping; what they show is what the same box shows in a font
 // that shapes its text.
-TEST_F(Window, ReceivedTextsLookAsShapedText)
+QFont Shaped(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferDefault);
+    return font;
+}
+
+TEST_F(Window, ReceivedTablesLookAsShapedText)
 {
     const QString bytes = QString::fromLatin1("U\x04\x01\x10\x00\xff\xe9\xa0\x7f\tU\x01\x04\x11", 14);
     const QString table = QStringLiteral("0->4-1-16-0-255-170-9-True-True-False-\n20->1-4-31-1-2-3-4-False-True-True-");
-    const auto shaped = [](QFont font) {
-        font.setStyleStrategy(QFont::PreferDefault);
-        return font;
-    };
     for (const auto& [name, text] :
          {std::pair{"TxtReceive", WithVisibleControls(bytes)}, std::pair{"TelegramView", table}}) {
         const auto* box = Control<QPlainTextEdit>(name);
@@ -215,9 +217,13 @@ TEST_F(Window, ReceivedTextsLookAsShapedText)
             twin->setPlainText(text);
         }
         asShown.setFont(box->font());
-        asShaped.setFont(shaped(box->font()));
+        asShaped.setFont(Shaped(box->font()));
         EXPECT_EQ(asShown.grab().toImage(), asShaped.grab().toImage()) << name;
     }
+}
+
+TEST_F(Window, ReceivedValuesLookAsShapedText)
+{
     for (const char* name : {"rCMD", "R1(0)", "Pointer", "Untreat(0)"}) {
         const auto* box = Control<QLineEdit>(name);
         ASSERT_NE(box, nullptr);
@@ -229,7 +235,7 @@ TEST_F(Window, ReceivedTextsLookAsShapedText)
             twin->setAlignment(box->alignment());
         }
         asShown.setFont(box->font());
-        asShaped.setFont(shaped(box->font()));
+        asShaped.setFont(Shaped(box->font()));
         for (const char* text : {"0", "187", "---", "Pointer"}) {
             for (QLineEdit* twin : {&asShown, &asShaped}) {
                 twin->setText(text);
