@@ -197,6 +197,9 @@ TEST_F(ReceivedViewTest, EachBoxIsAnAccessibleTextWithItsNameTextAndPlace)
             ASSERT_NE(found->textInterface(), nullptr) << name;
             EXPECT_EQ(found->textInterface()->text(0, found->textInterface()->characterCount()), box->Shown()) << name;
             EXPECT_EQ(found->rect(), QRect(box->mapToGlobal(QPoint(0, 0)), box->size())) << name;
+            const QPoint middle = box->mapToGlobal(box->rect().center());
+            EXPECT_EQ(QAccessible::queryAccessibleInterface(&form)->childAt(middle.x(), middle.y()), found)
+                << name << ": pointing at the box finds it";
         }
         EXPECT_EQ(ScreenReader::Find(form, "R3(7)")->text(QAccessible::Value), QString::number(120 + shift));
     }
