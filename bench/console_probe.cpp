@@ -172,6 +172,7 @@ void SampleShown(QTimer& timer, const FormControls& form, std::vector<Shown>& sh
 int main(int argc, char** argv)
 {
     HoldEndingSignals();
+    ostrel::SendFramesOverTheConnection();
     QApplication application(argc, argv);
     const double rate = argc > 1 ? std::atof(argv[1]) : 0;
     if (rate <= 0) {

@@ -26,17 +26,6 @@ void KeepOffTheSessionBus()
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 
-// Under a stream the window repaints a few dozen small boxes 30 times a
-// second. Through the X server's shared memory, Qt waits for the server at
-// every paint until it has read the last one; sending the few kilobytes
-// over the connection took up to a sixth less of the console's time, the
-// server's included. Set by the user, the variable is left as it is.
-void SendFramesOverTheConnection()
-{
-    if (std::getenv("QT_XCB_NO_MITSHM") == nullptr)
-        ::setenv("QT_XCB_NO_MITSHM", "1", 0);
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -48,7 +37,7 @@ int main(int argc, char** argv)
         return 1;
     }
     KeepOffTheSessionBus();
-    SendFramesOverTheConnection();
+    ostrel::SendFramesOverTheConnection();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel"));
 

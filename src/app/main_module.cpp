@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include <QCoreApplication>
@@ -45,6 +46,12 @@ bool BytesWaiting(const Declarations& state, SerialComponent& serial)
 }
 
 }  // namespace
+
+void SendFramesOverTheConnection()
+{
+    if (std::getenv("QT_XCB_NO_MITSHM") == nullptr)
+        ::setenv("QT_XCB_NO_MITSHM", "1", 0);
+}
 
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
                                const QString& folder)
