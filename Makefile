@@ -91,6 +91,6 @@ bench: build
 	@bash tools/setup.sh bench
 	$(BUILD)/ostrel-receive-bench
 	python3 bench/console_bench.py $(BUILD) --profile
-	python3 bench/console_bench.py $(BUILD)
+	python3 bench/console_bench.py $(BUILD) --together --rounds 3
 	python3 bench/console_bench.py $(BUILD) --long 10 --only-long
 	python3 bench/tap_bench.py $(BUILD)
