@@ -5,7 +5,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <thread>
 
 #include <QCoreApplication>
@@ -49,8 +48,8 @@ bool BytesWaiting(const Declarations& state, SerialComponent& serial)
 
 void SendFramesOverTheConnection()
 {
-    if (std::getenv("QT_XCB_NO_MITSHM") == nullptr)
-        ::setenv("QT_XCB_NO_MITSHM", "1", 0);
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,

@@ -59,14 +59,13 @@ void PortWatch::Check()
 SerialStatus PortWatch::OpenThroughLostEntry()
 {
     const auto sameEntry = [this] { return PortDevicePath(serial_.CommPort()) == lostEntry_; };
-    const auto elsewhere = [] { return SerialStatus{DeviceUnavailable, "Device unavailable", "the entry changed"}; };
     if (!sameEntry())
-        return elsewhere();
+        return Unavailable("the entry changed");
     SerialStatus status = serial_.SetPortOpen(true);
     if (!status.Ok() || sameEntry())
         return status;
     serial_.SetPortOpen(false);
-    return elsewhere();
+    return Unavailable("the entry changed");
 }
 
 void PortWatch::TryAgain()
@@ -87,7 +86,7 @@ void PortWatch::TryAgain()
 }
 
 // A device still missing is what the loss said already; one that is back
-// but another program's is told once, with why.
+// but another program's terminal is told once, with why.
 void PortWatch::TellRefusal(const SerialStatus& status)
 {
     if (!status.Refused || refusalTold_)

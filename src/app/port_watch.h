@@ -20,8 +20,8 @@ namespace ostrel {
 // it already holds, until the device is back; that is told once too. It is
 // opened again only through the entry it was lost from: while a COMn link
 // is away, the port number would lead to a ttyS port instead, another
-// device. A device that is there but another program's (a terminal) is
-// left untouched and told once; the watch goes on trying. A port that
+// device. A device that is there but another program's terminal is left
+// untouched and told once; the watch goes on trying. A port that
 // never opened at start-up is left as it is.
 //
 // A loss is noticed within a fraction of a second whatever runs: the loop,

@@ -56,17 +56,13 @@ bool ControlledBy(const fs::path& process, dev_t terminal, std::string& session)
 // The first process found whose controlling terminal the device is.
 std::string ControllingTerminalOf(dev_t terminal)
 {
-    std::error_code error;
-    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
-        const std::string pid = process.path().filename().string();
-        std::string session;
-        if (pid.find_first_not_of("0123456789") != std::string::npos
-            || !ControlledBy(process.path(), terminal, session))
-            continue;
-        return "the controlling terminal of " + ProcessText(pid) + ", session " + session
-            + "; the console does not take another program's terminal";
-    }
-    return {};
+    std::string session;
+    const std::string pid =
+        FirstProcess([&](const fs::path& process) { return ControlledBy(process, terminal, session); });
+    if (pid.empty())
+        return {};
+    return "the controlling terminal of " + ProcessText(pid) + ", session " + session
+        + "; the console does not take another program's terminal";
 }
 
 // The last link of the chain from the entry: the one that names the device.

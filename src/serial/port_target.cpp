@@ -175,18 +175,11 @@ std::string LockHolder(const std::string& device)
     return {};
 }
 
-// The first other process with the device open, found through /proc; only
-// this user's processes can be seen unless it is root.
+// The first other process with the device open.
 std::string OpenedBy(const std::string& device)
 {
-    const std::string self = std::to_string(::getpid());
-    std::error_code error;
-    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
-        std::string pid = process.path().filename().string();
-        if (pid != self && pid.find_first_not_of("0123456789") == std::string::npos && HasOpen(process, device))
-            return pid;
-    }
-    return {};
+    const fs::path self = fs::path("/proc") / std::to_string(::getpid());
+    return FirstProcess([&](const fs::path& process) { return process != self && HasOpen(process, device); });
 }
 #endif
 
@@ -212,6 +205,17 @@ std::string ProcessText(const std::string& pid)
 {
     const std::string name = ProgramName(fs::path("/proc") / pid);
     return "process " + pid + (name.empty() ? "" : " (" + name + ")");
+}
+
+std::string FirstProcess(const std::function<bool(const fs::path& process)>& test)
+{
+    std::error_code error;
+    for (const fs::directory_entry& process : fs::directory_iterator("/proc", error)) {
+        std::string pid = process.path().filename().string();
+        if (pid.find_first_not_of("0123456789") == std::string::npos && test(process.path()))
+            return pid;
+    }
+    return {};
 }
 
 PortTarget ResolvePortTarget(int port)

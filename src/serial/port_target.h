@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 namespace ostrel {
@@ -32,6 +34,11 @@ std::string HeldText(const std::string& device);
 // "process 4711 (picocom)": a process by its pid and the name the kernel
 // keeps for it (not on Windows).
 std::string ProcessText(const std::string& pid);
+
+// The pid of the first process that test accepts, given its folder in
+// /proc; empty when none does. Only this user's processes can be seen
+// unless it is root (not on Windows).
+std::string FirstProcess(const std::function<bool(const std::filesystem::path& process)>& test);
 
 // Takes the advisory lock that terminal programs (picocom, minicom, this
 // console, ostrel-tap) take on the device they use and see each other's by;

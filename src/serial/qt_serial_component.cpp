@@ -44,7 +44,6 @@ std::string DescriptionOf(int number)
     }
 }
 
-SerialStatus Unavailable(std::string detail) { return {DeviceUnavailable, "Device unavailable", std::move(detail)}; }
 SerialStatus InvalidValue(std::string detail = {})
 {
     return {InvalidPropertyValue, "Invalid property value", std::move(detail)};

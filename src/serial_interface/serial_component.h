@@ -24,8 +24,10 @@ struct SerialStatus {
     // What the operator can act on: the device the port number led to, the
     // system's reason and the fix where one is known. May be empty.
     std::string Detail;
-    // The device is there but belongs to another program, and was left as
-    // it was: worth telling where a device still missing is not.
+    // The device is there but is another program's terminal (its
+    // controlling terminal, or a pseudo-terminal made after the link to it),
+    // and was left as it was: worth telling where a device still missing is
+    // not.
     bool Refused = false;
 
     bool Ok() const { return Number == 0; }
@@ -39,6 +41,11 @@ inline constexpr int CommStateFailed = 8015;      // the line settings could not
 inline constexpr int PortNotOpen = 8018;          // "Operation valid only when the port is open"
 inline constexpr int WriteFailed = 8020;          // the platform refused the bytes; none of them went out
 inline constexpr int PartlySent = 8021;           // only the start of the bytes went out
+
+inline SerialStatus Unavailable(std::string detail)
+{
+    return {DeviceUnavailable, "Device unavailable", std::move(detail)};
+}
 
 // The port closed itself: its device went away or failed while open.
 struct PortLoss {

@@ -112,14 +112,25 @@ void ShowTelegrams(Declarations& state, const FormControls& form, FramePacer& fr
     Present(TakeWaiting(state), form, [&](QLineEdit& box, const QString& text) { frames.SetText(box, text); });
 }
 
-QString ReceivedStringsText(const Declarations& state)
+namespace {
+
+// The slots' bytes, each slot as shown followed by a tab.
+template <typename Shown>
+QString SlotsText(const Declarations& state, const Shown& shown)
 {
     QString text;
     for (const std::string& slot : state.TelegramStrings) {
-        text += QString::fromLatin1(slot.data(), static_cast<qsizetype>(slot.size()));
+        text += shown(QString::fromLatin1(slot.data(), static_cast<qsizetype>(slot.size())));
         text += QLatin1Char('\t');
     }
     return text;
+}
+
+}  // namespace
+
+QString ReceivedStringsText(const Declarations& state)
+{
+    return SlotsText(state, [](const QString& slot) { return slot; });
 }
 
 QString TelegramViewText(const Declarations& state)
@@ -142,15 +153,7 @@ namespace {
 
 // The slots' bytes with their control bytes as dots; the tabs between
 // the slots stay tabs.
-QString ShownReceivedStrings(const Declarations& state)
-{
-    QString text;
-    for (const std::string& slot : state.TelegramStrings) {
-        text += WithVisibleControls(QString::fromLatin1(slot.data(), static_cast<qsizetype>(slot.size())));
-        text += QLatin1Char('\t');
-    }
-    return text;
-}
+QString ShownReceivedStrings(const Declarations& state) { return SlotsText(state, WithVisibleControls); }
 
 void WriteServiceView(const Declarations& state, const FormControls& form)
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framing.h"
+#include "telegram.h"
 
 namespace ostrel::capture {
 namespace {
@@ -15,10 +16,10 @@ using Bytes = std::vector<std::uint8_t>;
 
 Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, bool rightChecksum = true)
 {
-    Bytes t{0x55, dest, src, cmd, 1, 2, 3, 4, 0};
-    t[8] = OSTREL_WIRE(TelegramChecksum)(t.data());
+    const wire::Bytes made = wire::MakeTelegram(dest, src, cmd, {1, 2, 3, 4});
+    Bytes t(made.begin(), made.end());
     if (!rightChecksum)
-        t[8] ^= 0x01;
+        t[wire::ChkOffset] ^= 0x01;
     return t;
 }
 

@@ -16,6 +16,7 @@
 #include "fake_serial.h"
 #include "line_settings.h"
 #include "line_speed.h"
+#include "port_locks.h"
 #include "port_setup.h"
 #include "port_state.h"
 #include "port_target.h"
@@ -187,9 +188,8 @@ TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumberAndSayWh
 // program's while it is younger than 30 s: the details say it is that file.
 TEST_F(PortSetupOnPty, ALockFileOfUnknownContentIsNamedWithItsAge)
 {
-    std::string name = port.Line().SlaveName().substr(std::string("/dev/").size());
-    std::replace(name.begin(), name.end(), '/', '_');
-    const std::filesystem::path lock = std::filesystem::path("/var/lock") / ("LCK.." + name);
+    const std::filesystem::path lock =
+        std::filesystem::path("/var/lock") / testing::LockFileName(port.Line().SlaveName());
     if (::access("/var/lock", W_OK) != 0 || std::filesystem::exists(lock))
         GTEST_SKIP() << "needs /var/lock, where QSerialPort looks first, writable and free of " << lock;
     for (const char* content : {"", "garbage\n"}) {

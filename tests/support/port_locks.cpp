@@ -12,13 +12,18 @@
 
 namespace ostrel::testing {
 
-std::vector<std::filesystem::path> LockFilesOf(const std::string& device)
+std::string LockFileName(const std::string& device)
 {
     std::string name = device.substr(std::string("/dev/").size());
     std::replace(name.begin(), name.end(), '/', '_');
+    return "LCK.." + name;
+}
+
+std::vector<std::filesystem::path> LockFilesOf(const std::string& device)
+{
     std::vector<std::filesystem::path> found;
     for (const char* folder : {"/var/lock", "/run/lock", "/tmp", "/var/tmp"}) {
-        const std::filesystem::path file = std::filesystem::path(folder) / ("LCK.." + name);
+        const std::filesystem::path file = std::filesystem::path(folder) / LockFileName(device);
         std::error_code error;
         if (std::filesystem::exists(file, error))
             found.push_back(file);

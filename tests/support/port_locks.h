@@ -8,8 +8,11 @@
 
 namespace ostrel::testing {
 
-// The lock files QSerialPort leaves for a device in the usual lock folders:
-// /dev/pts/3 is LCK..pts_3.
+// The name of the lock file QSerialPort takes for a device: /dev/pts/3 is
+// LCK..pts_3.
+std::string LockFileName(const std::string& device);
+
+// The lock files QSerialPort leaves for a device in the usual lock folders.
 std::vector<std::filesystem::path> LockFilesOf(const std::string& device);
 
 // The lines of /proc/locks on the device's node: "1: FLOCK ADVISORY WRITE

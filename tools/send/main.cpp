@@ -26,8 +26,6 @@ namespace {
 using namespace ostrel;
 using namespace ostrel::send;
 
-constexpr std::string_view Program = "ostrel-send";
-
 // At most one byte past the limit, so that an endless input is refused.
 Result<std::string> ReadScript(const std::string& name)
 {

@@ -13,6 +13,8 @@
 
 namespace ostrel::send {
 
+inline constexpr std::string_view Program = "ostrel-send";
+
 inline constexpr std::uint8_t DefaultSource = 1;
 
 // One telegram to send: where it goes, whom it comes from, what it says.

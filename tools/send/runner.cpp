@@ -13,8 +13,6 @@ namespace ostrel::send {
 
 namespace {
 
-constexpr std::string_view Program = "ostrel-send";
-
 Clock::duration Length(double seconds)
 {
     return std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));

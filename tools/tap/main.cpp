@@ -33,9 +33,10 @@ Result<LineFormat> StartFormat(const Options& o)
     const auto configured = ConfiguredSettings(std::filesystem::path(o.Link).parent_path());
     if (!configured)
         return LineFormat{};
-    if (auto format = FormatOf(*configured))
+    auto format = FormatOf(*configured);
+    if (format)
         return format;
-    cli::Complain(Program, "ostrel.INT: " + FormatOf(*configured).Error() + "; the line starts at 9600,N,8,1", 0);
+    cli::Complain(Program, "ostrel.INT: " + format.Error() + "; the line starts at 9600,N,8,1", 0);
     return LineFormat{};
 }
 
