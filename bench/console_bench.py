@@ -347,21 +347,31 @@ def session(kind, build, display, rate=None, panel=False, source=Node, count=Non
         shutil.rmtree(folder, ignore_errors=True)
 
 
+def sample_cpu(running, rate, sample):
+    """Each running program's CPU and its X server's over one window of
+    sample seconds: running holds (session, X server pid) pairs."""
+    before = [(cpu_seconds(s["program"].pid), cpu_seconds(server)) for s, server in running]
+    t0 = time.monotonic()
+    time.sleep(sample)
+    took = time.monotonic() - t0
+    cells = []
+    for (s, server), (c0, x0) in zip(running, before):
+        program = s["program"]
+        cpu = 100 * (cpu_seconds(program.pid) - c0) / took
+        x = 100 * (cpu_seconds(server) - x0) / took
+        rss = rss_mb(program.pid)
+        log(f"cpu {program.kind} rate={rate} panel={s['panel']}: {cpu:.1f} % + X {x:.1f} % rss {rss:.0f} MB "
+            f"start {program.start_seconds:.2f} s")
+        cells.append((cpu, rss, program.start_seconds, x))
+    return cells
+
+
 def measure_cpu(build, display, kind, rate, panel, warm, sample):
     """The program's CPU and its X server's over the same window: the X
     server draws for this program alone while it runs."""
     with session(kind, build, display, rate, panel) as s:
         time.sleep(warm)
-        pid, server = s["program"].pid, X_SERVERS[display]
-        c0, x0, t0 = cpu_seconds(pid), cpu_seconds(server), time.monotonic()
-        time.sleep(sample)
-        took = time.monotonic() - t0
-        cpu = 100 * (cpu_seconds(pid) - c0) / took
-        x = 100 * (cpu_seconds(server) - x0) / took
-        rss = rss_mb(pid)
-        start = s["program"].start_seconds
-    log(f"cpu {kind} rate={rate} panel={panel}: {cpu:.1f} % + X {x:.1f} % rss {rss:.0f} MB start {start:.2f} s")
-    return cpu, rss, start, x
+        return sample_cpu([(s, X_SERVERS[display])], rate, sample)[0]
 
 
 def probe(build, display, rate, panel, seconds):
@@ -469,19 +479,7 @@ def measure_together(build, rate, warm, sample):
             display = stack.enter_context(xvfb())
             running.append((stack.enter_context(session(kind, build, display, rate, panel)), X_SERVERS[display]))
         time.sleep(warm)
-        before = [(cpu_seconds(s["program"].pid), cpu_seconds(server)) for s, server in running]
-        t0 = time.monotonic()
-        time.sleep(sample)
-        took = time.monotonic() - t0
-        cells = []
-        for (s, server), (c0, x0) in zip(running, before):
-            program = s["program"]
-            cpu = 100 * (cpu_seconds(program.pid) - c0) / took
-            x = 100 * (cpu_seconds(server) - x0) / took
-            cells.append((cpu, rss_mb(program.pid), program.start_seconds, x))
-            log(f"cpu {program.kind} rate={rate} panel={s['panel']}: {cpu:.1f} % + X {x:.1f} % "
-                f"rss {cells[-1][1]:.0f} MB start {program.start_seconds:.2f} s")
-    return cells
+        return sample_cpu(running, rate, sample)
 
 
 def cpu_table(build, display, warm, sample, rates, together):
