@@ -25,6 +25,7 @@
 #include "port_locks.h"
 #include "telegram_text.h"
 #include "temp_folder.h"
+#include "wait.h"
 
 namespace ostrel {
 namespace {
@@ -83,6 +84,17 @@ protected:
     bool NodeReceived(std::uint8_t cmd) const
     {
         return node->Log().find(" in  " + testing::LoggedHex(4, 1, cmd).substr(0, 12)) != std::string::npos;
+    }
+
+    // Whether the node received cmd, read once a telegram sent after it has
+    // reached the node: read at once, the log could lack a telegram the node
+    // had not logged yet.
+    bool NodeReceivedBeforeAMarker(std::uint8_t cmd)
+    {
+        constexpr std::uint8_t Marker = 201;
+        Send({"--to", "4", std::to_string(Marker), "--wait", "0.1"});
+        EXPECT_TRUE(testing::WaitUntil([&] { return NodeReceived(Marker); })) << node->Log();
+        return NodeReceived(cmd);
     }
 
     testing::WorkFolder folder;
@@ -234,7 +246,7 @@ TEST_F(SendFixture, AHeldPortIsRefusedWithItsHolder)
               0u)
         << outcome.Err;
     EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
-    EXPECT_FALSE(NodeReceived(253)) << node->Log();
+    EXPECT_FALSE(NodeReceivedBeforeAMarker(253)) << node->Log();
 }
 
 // Ended while it waits: the port is closed first, its locks gone.
@@ -290,7 +302,7 @@ TEST_F(SendFixture, AScriptStopsAtTheFailingLine)
     EXPECT_EQ(outcome.Status, 1);
     EXPECT_EQ(outcome.Out, "from 4 to 1 cmd 16 row-request data 1 2 3 4 checksum 68 ok\n");
     EXPECT_EQ(outcome.Err, "ostrel-send: line 4: expect cmd 16 data 9 9 9 9 within 0.3: not met; nothing came to 1\n");
-    EXPECT_FALSE(NodeReceived(200)) << node->Log();
+    EXPECT_FALSE(NodeReceivedBeforeAMarker(200)) << node->Log();
 }
 
 TEST_F(SendFixture, AScriptFromStandardInputWithABadLineSendsNothing)
@@ -304,7 +316,7 @@ TEST_F(SendFixture, AScriptFromStandardInputWithABadLineSendsNothing)
                      testing::EnvironmentWith({}), RunLimit);
     EXPECT_EQ(outcome.Status, 2);
     EXPECT_EQ(outcome.Err, "ostrel-send: script \"-\": line 3: at most 4 data bytes follow the command, not 5\n");
-    EXPECT_FALSE(NodeReceived(253)) << node->Log();
+    EXPECT_FALSE(NodeReceivedBeforeAMarker(253)) << node->Log();
 }
 
 // tools/production_test.send passes on a node that behaves, and stops at
