@@ -106,11 +106,10 @@ ostrel::Result<> Bus::StartCapture()
 {
     if (!o_.Pcapng)
         return {};
-    auto writer = ostrel::capture::PcapngWriter::Create(
-        *o_.Pcapng, std::string(Program) + " " + std::string(ostrel::cli::Version()), "simulated bus");
-    if (!writer)
-        return ostrel::Failure{writer.Error()};
-    capture_.emplace(std::move(writer.Value()), std::string(Program));
+    auto capture = ostrel::capture::LineCapture::Open(*o_.Pcapng, Program, "simulated bus");
+    if (!capture)
+        return ostrel::Failure{capture.Error()};
+    capture_.emplace(std::move(capture.Value()));
     return {};
 }
 

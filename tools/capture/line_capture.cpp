@@ -15,9 +15,20 @@ constexpr auto FlushEvery = std::chrono::milliseconds(100);
 
 Timestamp Now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
+std::string Application(std::string_view program) { return std::string(program) + " " + std::string(cli::Version()); }
+
 LineCapture::LineCapture(PcapngWriter writer, std::string program)
     : writer_(std::move(writer)), program_(std::move(program))
 {
+}
+
+Result<LineCapture> LineCapture::Open(const std::filesystem::path& file, std::string_view program,
+                                      const std::string& line)
+{
+    auto writer = PcapngWriter::Create(file, Application(program), line);
+    if (!writer)
+        return Failure{writer.Error()};
+    return LineCapture(std::move(writer.Value()), std::string(program));
 }
 
 void LineCapture::Take(Direction way, std::span<const std::uint8_t> bytes, Timestamp time, bool garbled)

@@ -3,15 +3,20 @@
 #pragma once
 
 #include <chrono>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "framing.h"
 #include "pcapng.h"
 
 namespace ostrel::capture {
+
+// How a capture file names the tool that wrote it: "ostrel-node 0.3.1".
+std::string Application(std::string_view program);
 
 // Both directions of a simulated line framed into a capture file, for
 // ostrel-node and ostrel-avrbus (--pcapng). The line comes first: the first
@@ -21,6 +26,10 @@ class LineCapture {
 public:
     // program: the tool the line on standard error starts with.
     LineCapture(PcapngWriter writer, std::string program);
+    // A capture into a new file, which names the tool and its version as
+    // the application that wrote it, and line as its interface.
+    static Result<LineCapture> Open(const std::filesystem::path& file, std::string_view program,
+                                    const std::string& line);
 
     void Take(Direction way, std::span<const std::uint8_t> bytes, Timestamp time, bool garbled = false);
     // Frames what is left and closes the file.

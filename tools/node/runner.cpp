@@ -77,13 +77,12 @@ bool Runner::StartCapture(const Pty& pty)
 {
     if (!o_.Pcapng)
         return true;
-    auto writer = capture::PcapngWriter::Create(*o_.Pcapng, std::string(Program) + " " + std::string(cli::Version()),
-                                                pty.SlaveName());
-    if (!writer) {
-        cli::Complain(Program, writer.Error());
+    auto capture = capture::LineCapture::Open(*o_.Pcapng, Program, pty.SlaveName());
+    if (!capture) {
+        cli::Complain(Program, capture.Error());
         return false;
     }
-    capture_.emplace(std::move(writer.Value()), std::string(Program));
+    capture_.emplace(std::move(capture.Value()));
     return true;
 }
 

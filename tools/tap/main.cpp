@@ -16,6 +16,7 @@
 
 #include "cli.h"
 #include "end_signals.h"
+#include "line_capture.h"
 #include "options.h"
 #include "tap.h"
 
@@ -88,8 +89,7 @@ std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device&
 {
     if (!o.Pcapng)
         return std::nullopt;
-    auto writer = capture::PcapngWriter::Create(*o.Pcapng, std::string(Program) + " " + std::string(cli::Version()),
-                                                device.Route());
+    auto writer = capture::PcapngWriter::Create(*o.Pcapng, capture::Application(Program), device.Route());
     if (!writer) {
         failure = Failure{writer.Error()};
         return std::nullopt;
