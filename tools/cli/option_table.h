@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "cli.h"
 #include "result.h"
 
 // The tools' options as tables of names, so that every tool takes
@@ -75,6 +76,34 @@ private:
         return {};
     }
 };
+
+// A setter that takes a whole number of type T from min on into field (a
+// member of the options, or a function giving the place); what the option
+// needs is `what`: "an address 0..255".
+template <typename T, typename Field>
+auto Number(Field field, T min, const char* what)
+{
+    return [=](auto& o, std::string_view v) -> Result<> {
+        const auto n = Whole<T>(v, min);
+        if (!n)
+            return Failure{std::string("needs ") + what};
+        std::invoke(field, o) = *n;
+        return {};
+    };
+}
+
+// A setter that takes a time in seconds into field.
+template <typename Field>
+auto Time(Field field)
+{
+    return [=](auto& o, std::string_view v) -> Result<> {
+        auto s = Seconds(v);
+        if (!s)
+            return Failure{s.Error()};
+        std::invoke(field, o) = s.Value();
+        return {};
+    };
+}
 
 // A setter that takes any text but an empty one into a text field; `what`
 // is what the option needs: "a path", "a file".

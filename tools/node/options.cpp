@@ -16,30 +16,6 @@ namespace {
 
 using Setter = cli::OptionTable<Options>::Setter;
 
-template <typename T, typename Field>
-Setter Number(Field field, T min, const char* what)
-{
-    return [=](Options& o, std::string_view v) -> Result<> {
-        const auto n = cli::Whole<T>(v, min);
-        if (!n)
-            return Failure{std::string("needs ") + what};
-        std::invoke(field, o) = *n;
-        return {};
-    };
-}
-
-template <typename Field>
-Setter Time(Field field)
-{
-    return [=](Options& o, std::string_view v) -> Result<> {
-        auto s = cli::Seconds(v);
-        if (!s)
-            return Failure{s.Error()};
-        std::invoke(field, o) = s.Value();
-        return {};
-    };
-}
-
 // "C" or "FIRST-LAST".
 Result<> FloodCommands(Options& o, std::string_view v)
 {
@@ -84,17 +60,17 @@ Parser::Parser()
         {"--link", cli::NonEmpty(&Options::Link, "a path")},
         {"--pcapng", cli::NonEmpty(&Options::Pcapng, "a file")},
         {"--address", [this](Options& x, std::string_view v) { return AddAddresses(x, v); }},
-        {"--to", Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
-        {"--seconds", Time(&Options::Seconds)},
-        {"--scan-rate", Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
-        {"--flood", Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
-        {"--count", FloodOnly(Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1"))},
+        {"--to", cli::Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
+        {"--seconds", cli::Time(&Options::Seconds)},
+        {"--scan-rate", cli::Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
+        {"--flood", cli::Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
+        {"--count", FloodOnly(cli::Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1"))},
         {"--flood-cmd", FloodOnly(FloodCommands)},
         {"--seed",
-         Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
-                               "a number 0..4294967295")},
-        {"--baud", Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
-        {"--unplug-after", Time(&Options::UnplugAfter)},
+         cli::Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
+                                    "a number 0..4294967295")},
+        {"--baud", cli::Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
+        {"--unplug-after", cli::Time(&Options::UnplugAfter)},
     };
 }
 

@@ -14,35 +14,7 @@ namespace {
 
 using Setter = cli::OptionTable<Options>::Setter;
 
-template <typename Field>
-Setter Address(Field Outgoing::*field)
-{
-    return [field](Options& o, std::string_view v) -> Result<> {
-        const auto a = cli::Whole<std::uint8_t>(v, 0);
-        if (!a)
-            return Failure{"needs an address from 0 to 255"};
-        o.Send.*field = *a;
-        return {};
-    };
-}
-
-Result<> SetPort(Options& o, std::string_view v)
-{
-    const auto n = cli::Whole<std::uint8_t>(v, 1);
-    if (!n)
-        return Failure{"needs a port number from 1 to 255 (COM1 to COM255)"};
-    o.Port = *n;
-    return {};
-}
-
-Result<> SetWait(Options& o, std::string_view v)
-{
-    auto s = cli::Seconds(v);
-    if (!s)
-        return Failure{s.Error()};
-    o.Wait = s.Value();
-    return {};
-}
+constexpr const char* AnAddress = "an address from 0 to 255";
 
 bool IsOption(std::string_view arg) { return arg.starts_with("--") || arg == "-h"; }
 
@@ -66,8 +38,12 @@ private:
 Parser::Parser(bool addressesOnly)
 {
     table_.Valued = {
-        {"--to", Address(&Outgoing::To)},
-        {"--from", Address(&Outgoing::From)},
+        {"--to",
+         cli::Number<std::uint8_t>(
+             [](Options & o) -> auto& { return o.Send.To; }, 0, AnAddress)},
+        {"--from",
+         cli::Number<std::uint8_t>(
+             [](Options & o) -> auto& { return o.Send.From; }, 0, AnAddress)},
     };
     table_.Other = [this](Options&, std::string_view arg) { return TakeWord(arg); };
     if (addressesOnly)
@@ -79,9 +55,9 @@ Parser::Parser(bool addressesOnly)
         {"--version", [](Options& x) { x.Version = true; }},
     };
     table_.Valued.merge(std::map<std::string_view, Setter>{
-        {"--port", SetPort},
+        {"--port", cli::Number<std::uint8_t>(&Options::Port, 1, "a port number from 1 to 255 (COM1 to COM255)")},
         {"--settings", cli::NonEmpty(&Options::Settings, "settings")},
-        {"--wait", SetWait},
+        {"--wait", cli::Time(&Options::Wait)},
         {"--script", cli::NonEmpty(&Options::Script, "a file or -")},
     });
 }
