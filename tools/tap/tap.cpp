@@ -195,6 +195,18 @@ void Tap::ConsoleChangedSettings()
     Say("line set to " + FormatText(format_));
 }
 
+// Writes what the side takes now: how many bytes it took, or nothing when
+// the write failed; a failed device is lost.
+std::optional<std::size_t> Tap::WriteNow(int to, const std::uint8_t* bytes, std::size_t count)
+{
+    const ssize_t n = ::write(to, bytes, count);
+    if (n >= 0 || errno == EAGAIN || errno == EINTR)
+        return n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (to == device_.Fd())
+        lost_ = device_.Route() + " lost: " + std::strerror(errno);
+    return std::nullopt;
+}
+
 // Writes what the side takes now and keeps the rest, behind what waits
 // already; false once the device failed.
 bool Tap::Pass(int to, Way& way, const std::uint8_t* bytes, std::size_t count)
@@ -203,27 +215,19 @@ bool Tap::Pass(int to, Way& way, const std::uint8_t* bytes, std::size_t count)
         way.Backlog.insert(way.Backlog.end(), bytes, bytes + count);
         return true;
     }
-    const ssize_t n = ::write(to, bytes, count);
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        if (to == device_.Fd())
-            lost_ = device_.Route() + " lost: " + std::strerror(errno);
+    const std::optional<std::size_t> taken = WriteNow(to, bytes, count);
+    if (!taken)
         return to != device_.Fd();
-    }
-    const std::size_t taken = n > 0 ? static_cast<std::size_t>(n) : 0;
-    way.Backlog.insert(way.Backlog.end(), bytes + taken, bytes + count);
+    way.Backlog.insert(way.Backlog.end(), bytes + *taken, bytes + count);
     return true;
 }
 
 bool Tap::Drain(int to, Way& way)
 {
-    const ssize_t n = ::write(to, way.Backlog.data(), way.Backlog.size());
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {
-        if (to == device_.Fd())
-            lost_ = device_.Route() + " lost: " + std::strerror(errno);
+    const std::optional<std::size_t> taken = WriteNow(to, way.Backlog.data(), way.Backlog.size());
+    if (!taken)
         return to != device_.Fd();
-    }
-    if (n > 0)
-        way.Backlog.erase(way.Backlog.begin(), way.Backlog.begin() + n);
+    way.Backlog.erase(way.Backlog.begin(), way.Backlog.begin() + static_cast<std::ptrdiff_t>(*taken));
     return true;
 }
 

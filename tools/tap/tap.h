@@ -69,6 +69,7 @@ private:
     bool FromDevice();
     void FromConsole();
     void ConsoleChangedSettings();
+    std::optional<std::size_t> WriteNow(int to, const std::uint8_t* bytes, std::size_t count);
     bool Pass(int to, Way& way, const std::uint8_t* bytes, std::size_t count);
     bool Drain(int to, Way& way);
     void Record(Way& way, const std::uint8_t* bytes, std::size_t count);
