@@ -68,7 +68,7 @@ std::uint8_t ReadNextByte(Declarations& state)
     return state.RxRing[state.RxRead];
 }
 
-void FrameTelegrams(Declarations& state)
+void FrameTelegrams(Declarations& state, const DroppedByte& dropped)
 {
     // A dropped byte leaves every mark as it was, so the search for the
     // next candidate would choose the same slot again: it is kept.
@@ -78,8 +78,11 @@ void FrameTelegrams(Declarations& state)
             chosen = ChooseSlot(state);
         if (!*chosen)
             return;
-        if (ReadNextByte(state) != wire::StartByte)
+        if (const std::uint8_t candidate = ReadNextByte(state); candidate != wire::StartByte) {
+            if (dropped)
+                dropped(candidate);
             continue;
+        }
         chosen.reset();
         // Written in place: appending char by char costs more than the rest
         // of the framing.
@@ -93,11 +96,11 @@ void FrameTelegrams(Declarations& state)
 
 }  // namespace
 
-void ReceiveBytes(Declarations& state, SerialComponent& serial, const EventPump& pumpEvents)
+void ReceiveBytes(Declarations& state, SerialComponent& serial, const EventPump& pumpEvents, const DroppedByte& dropped)
 {
     if (serial.InBufferCount() >= 1)
         TakeWaitingBytes(state, serial, pumpEvents);
-    FrameTelegrams(state);
+    FrameTelegrams(state, dropped);
 }
 
 void ForgetUnreadBytes(Declarations& state)

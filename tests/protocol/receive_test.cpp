@@ -50,6 +50,20 @@ TEST_F(Framing, DropsNoiseBeforeAStartByteAndFillsOneSlot)
     EXPECT_EQ(pumps, 1);
 }
 
+// Each dropped byte is heard of with the slot the telegram after it goes
+// to, so that noise can be told in its place between telegrams.
+TEST_F(Framing, TellsEachDroppedByteWithTheSlotOfTheTelegramAfterIt)
+{
+    serial.Pending = Bytes({0xAA, 0xBB}) + WireString(4, 1, 0x10, {0, 0, 0, 0}) + Bytes({0xCC})
+        + WireString(4, 1, 0x11, {0, 0, 0, 0}) + Bytes({0xDD});
+    std::vector<std::pair<int, std::int32_t>> dropped;
+    ReceiveBytes(
+        state, serial, [] {}, [&](std::uint8_t b) { dropped.emplace_back(b, state.StringIndex); });
+    EXPECT_EQ(dropped, (std::vector<std::pair<int, std::int32_t>>{{0xAA, 0}, {0xBB, 0}, {0xCC, 1}}));
+    EXPECT_EQ(UntreatedSlots(state).size(), 2u);
+    EXPECT_EQ(state.RxAvail, 1) << "a byte short of nine waits, not dropped";
+}
+
 TEST_F(Framing, SplitTelegramIsFramedOnceAllNineBytesAreIn)
 {
     const std::string t = WireString(4, 1, 0x10, {0, 0, 0, 0});
