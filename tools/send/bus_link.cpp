@@ -3,13 +3,9 @@
 #include "bus_link.h"
 
 #include <QCoreApplication>
-#include <QDir>
 
-#include "configuration.h"
 #include "decode.h"
-#include "port_setup.h"
 #include "receive.h"
-#include "send.h"
 #include "telegram_bytes.h"
 
 namespace ostrel::send {
@@ -17,27 +13,6 @@ namespace ostrel::send {
 namespace {
 
 void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-Result<Declarations> ChosenPort(const PortChoice& choice)
-{
-    Declarations state;
-    if (!choice.Port || !choice.Settings) {
-        const auto failure = ReadConfiguration(
-            state, [](const QString&) {}, QDir::currentPath());
-        if (failure)
-            return Failure{ConfigurationFailureText(*failure).toStdString()};
-    }
-    if (choice.Port)
-        state.ComPort = *choice.Port;
-    if (choice.Settings)
-        state.ComSettings = *choice.Settings;
-    return state;
-}
-
-std::string Described(const SerialStatus& status)
-{
-    return status.Detail.empty() ? status.Description : status.Description + ": " + status.Detail;
-}
 
 }  // namespace
 
@@ -49,12 +24,12 @@ BusLink::BusLink(const Declarations& state, const bool& ended) : ended_(ended), 
 
 Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice, const bool& ended)
 {
-    auto state = ChosenPort(choice);
+    auto state = bus::ChosenPort(choice);
     if (!state)
         return Failure{state.Error()};
     std::unique_ptr<BusLink> link(new BusLink(state.Value(), ended));
-    if (const auto failure = OpenPort(link->serial_, link->state_))
-        return Failure{StartupFailureLine(*failure)};
+    if (auto opened = bus::Open(link->serial_, link->state_); !opened)
+        return Failure{opened.Error()};
     return link;
 }
 
@@ -62,18 +37,7 @@ Result<> BusLink::Send(const Outgoing& out)
 {
     if (auto lost = Lost(); !lost)
         return lost;
-    TelegramBytes& tx = state_.TxTelegram;
-    tx.Dest = out.To.value_or(0);
-    tx.Cmd = out.Telegram.Cmd;
-    tx.Db1 = out.Telegram.Data[0];
-    tx.Db2 = out.Telegram.Data[1];
-    tx.Db3 = out.Telegram.Data[2];
-    tx.Db4 = out.Telegram.Data[3];
-    state_.OwnAddress = out.From;
-    const SendResult sent = SendTelegram(state_, serial_);
-    if (!sent.Sent())
-        return Failure{"not sent: COM-Port " + std::to_string(state_.ComPort) + ": " + Described(sent.Port)};
-    return {};
+    return bus::Send(state_, serial_, out.To.value_or(0), out.From, out.Telegram.Cmd, out.Telegram.Data);
 }
 
 Result<bool> BusLink::Receive(std::uint8_t to, Clock::time_point deadline, const Taker& take)
@@ -145,7 +109,7 @@ Result<> BusLink::Lost()
     const auto loss = serial_.TakeLoss();
     if (!loss)
         return {};
-    return Failure{"COM-Port " + std::to_string(state_.ComPort) + " lost: " + loss->Device + ": " + loss->Reason};
+    return Failure{bus::LossText(state_.ComPort, *loss)};
 }
 
 }  // namespace ostrel::send

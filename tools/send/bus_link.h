@@ -12,6 +12,7 @@
 
 #include <QTimer>
 
+#include "bus_port.h"
 #include "declarations.h"
 #include "options.h"
 #include "qt_serial_component.h"
@@ -22,11 +23,7 @@ namespace ostrel::send {
 
 using Clock = std::chrono::steady_clock;
 
-// Which port, with which settings; what is not given comes from ostrel.INT.
-struct PortChoice {
-    std::optional<int> Port;
-    std::optional<std::string> Settings;
-};
+using bus::PortChoice;
 
 // The bus of the current folder, reached as the console reaches it: the
 // same configuration file, port number rules, lock and set-up, the same

@@ -1,0 +1,75 @@
+// SPDX-FileCopyrightText: 2026 Ostrel developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "bus_port.h"
+
+#include <QDir>
+
+#include "configuration.h"
+#include "port_setup.h"
+#include "send.h"
+
+namespace ostrel::bus {
+
+namespace {
+
+std::string Described(const SerialStatus& status)
+{
+    return status.Detail.empty() ? status.Description : status.Description + ": " + status.Detail;
+}
+
+}  // namespace
+
+Result<Declarations> ChosenPort(const PortChoice& choice)
+{
+    Declarations state;
+    if (!choice.Port || !choice.Settings) {
+        std::optional<std::pair<std::int32_t, std::string>> atFirstLine;
+        const auto failure = ReadConfiguration(
+            state,
+            [&](const QString&) {
+                if (!atFirstLine)
+                    atFirstLine.emplace(state.ComPort, state.ComSettings);
+            },
+            QDir::currentPath());
+        if (failure)
+            return Failure{ConfigurationFailureText(*failure).toStdString()};
+        if (atFirstLine)
+            std::tie(state.ComPort, state.ComSettings) = *atFirstLine;
+    }
+    if (choice.Port)
+        state.ComPort = *choice.Port;
+    if (choice.Settings)
+        state.ComSettings = *choice.Settings;
+    return state;
+}
+
+Result<> Open(SerialComponent& serial, const Declarations& state)
+{
+    if (const auto failure = OpenPort(serial, state))
+        return Failure{StartupFailureLine(*failure)};
+    return {};
+}
+
+Result<> Send(Declarations& state, SerialComponent& serial, std::uint8_t to, std::uint8_t from, std::uint8_t cmd,
+              const std::array<std::uint8_t, wire::DataBytes>& data)
+{
+    TelegramBytes& tx = state.TxTelegram;
+    tx.Dest = to;
+    tx.Cmd = cmd;
+    tx.Db1 = data[0];
+    tx.Db2 = data[1];
+    tx.Db3 = data[2];
+    tx.Db4 = data[3];
+    state.OwnAddress = from;
+    const SendResult sent = SendTelegram(state, serial);
+    if (!sent.Sent())
+        return Failure{"not sent: COM-Port " + std::to_string(state.ComPort) + ": " + Described(sent.Port)};
+    return {};
+}
+
+std::string LossText(int port, const PortLoss& loss)
+{
+    return "COM-Port " + std::to_string(port) + " lost: " + loss.Device + ": " + loss.Reason;
+}
+
+}  // namespace ostrel::bus
