@@ -68,6 +68,18 @@ std::uint8_t ReadNextByte(Declarations& state)
     return state.RxRing[state.RxRead];
 }
 
+// Whether the next unread byte starts a telegram; one that does not is
+// dropped, and told.
+bool StartsTelegram(Declarations& state, const DroppedByte& dropped)
+{
+    const std::uint8_t candidate = ReadNextByte(state);
+    if (candidate == wire::StartByte)
+        return true;
+    if (dropped)
+        dropped(candidate);
+    return false;
+}
+
 void FrameTelegrams(Declarations& state, const DroppedByte& dropped)
 {
     // A dropped byte leaves every mark as it was, so the search for the
@@ -78,11 +90,8 @@ void FrameTelegrams(Declarations& state, const DroppedByte& dropped)
             chosen = ChooseSlot(state);
         if (!*chosen)
             return;
-        if (const std::uint8_t candidate = ReadNextByte(state); candidate != wire::StartByte) {
-            if (dropped)
-                dropped(candidate);
+        if (!StartsTelegram(state, dropped))
             continue;
-        }
         chosen.reset();
         // Written in place: appending char by char costs more than the rest
         // of the framing.

@@ -17,24 +17,36 @@ std::string Described(const SerialStatus& status)
     return status.Detail.empty() ? status.Description : status.Description + ": " + status.Detail;
 }
 
+// The console's window, and with it its port, is made at the first line
+// that is not a comment.
+Result<Declarations> AsTheConsoleOpensIt()
+{
+    Declarations state;
+    std::optional<std::pair<std::int32_t, std::string>> atFirstLine;
+    const auto failure = ReadConfiguration(
+        state,
+        [&](const QString&) {
+            if (!atFirstLine)
+                atFirstLine.emplace(state.ComPort, state.ComSettings);
+        },
+        QDir::currentPath());
+    if (failure)
+        return Failure{ConfigurationFailureText(*failure).toStdString()};
+    if (atFirstLine)
+        std::tie(state.ComPort, state.ComSettings) = *atFirstLine;
+    return state;
+}
+
 }  // namespace
 
 Result<Declarations> ChosenPort(const PortChoice& choice)
 {
     Declarations state;
     if (!choice.Port || !choice.Settings) {
-        std::optional<std::pair<std::int32_t, std::string>> atFirstLine;
-        const auto failure = ReadConfiguration(
-            state,
-            [&](const QString&) {
-                if (!atFirstLine)
-                    atFirstLine.emplace(state.ComPort, state.ComSettings);
-            },
-            QDir::currentPath());
-        if (failure)
-            return Failure{ConfigurationFailureText(*failure).toStdString()};
-        if (atFirstLine)
-            std::tie(state.ComPort, state.ComSettings) = *atFirstLine;
+        auto read = AsTheConsoleOpensIt();
+        if (!read)
+            return read;
+        state = read.Value();
     }
     if (choice.Port)
         state.ComPort = *choice.Port;
