@@ -49,7 +49,7 @@ setup:
 	@bash tools/setup.sh
 
 configure: setup
-	$(CONFIGURE) -DOSTREL_AVR=ON
+	$(CONFIGURE) -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -75,13 +75,13 @@ lint: configure
 	bash tools/lint.sh $(BUILD) $(JOBS)
 
 sanitize-test: setup
-	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON
+	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
 	env $(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 deb:
 	@bash tools/setup.sh deb
-	$(CONFIGURE) -DOSTREL_AVR=ON
+	$(CONFIGURE) -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
 	cmake --build $(BUILD) --target deb
 
 screenshot: build

@@ -12,6 +12,7 @@
 #     fuzz      that and clang with libFuzzer (tools/fuzz.sh)
 #     deb       that and what make deb builds the packages with
 #     lint      the console, the AVR parts and the style checkers (make lint)
+#     bridge    the console, ostrel-bridge and a Mosquitto broker to try it with
 #     bench     everything, and what make bench compares with and profiles with
 set -euo pipefail
 
@@ -28,14 +29,20 @@ console=(
 # gcc-avr, avr-libc, binutils-avr: the node firmware; simavr and its
 # libraries, libelf-dev: ostrel-avrbus.
 avr=(gcc-avr avr-libc binutils-avr simavr libsimavr-dev libsimavrparts1 libelf-dev)
+# libmosquitto-dev: ostrel-bridge, the bus on MQTT.
+bridge=(libmosquitto-dev)
+# mosquitto (with mosquitto_passwd), mosquitto-clients: a broker and its
+# tools, to try the bridge with, and for its tests and the README's recipe.
+broker=(mosquitto mosquitto-clients)
 # clang-14, libclang-rt-14-dev: tools/fuzz.sh.
 fuzz=(clang-14 libclang-rt-14-dev)
 # xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
 # xauth: xvfb-run, which the console suggests when it finds no display;
 # locales: the number formats below; tshark: the tap's tests read its
 # captures with the Wireshark dissector; ser2net, socat: the remote bus's
-# test serves a line over TCP and back.
-test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat)
+# test serves a line over TCP and back; openssl: the bridge's tests make the
+# broker's TLS certificates.
+test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat openssl)
 # dpkg-dev, debhelper, fakeroot: make deb, which needs the avr part as well.
 deb=(dpkg-dev debhelper fakeroot)
 # The package tests: lintian; desktop-file-validate; appstreamcli;
@@ -57,7 +64,8 @@ locales=(de_DE sv_SE fa_IR)
 packages=()
 with_locales=false
 add_everything() {
-  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}" "${deb[@]}" "${package_test[@]}" "${lint[@]}")
+  packages+=("${console[@]}" "${avr[@]}" "${bridge[@]}" "${broker[@]}" "${fuzz[@]}" "${test[@]}" "${deb[@]}"
+    "${package_test[@]}" "${lint[@]}")
   with_locales=true
 }
 [ $# -gt 0 ] || add_everything
@@ -66,10 +74,11 @@ for part in "$@"; do
     console) packages+=("${console[@]}") ;;
     avr) packages+=("${console[@]}" "${avr[@]}") ;;
     fuzz) packages+=("${console[@]}" "${fuzz[@]}") ;;
-    deb) packages+=("${console[@]}" "${avr[@]}" "${deb[@]}") ;;
-    lint) packages+=("${console[@]}" "${avr[@]}" "${lint[@]}") ;;
+    deb) packages+=("${console[@]}" "${avr[@]}" "${bridge[@]}" "${deb[@]}") ;;
+    lint) packages+=("${console[@]}" "${avr[@]}" "${bridge[@]}" "${lint[@]}") ;;
+    bridge) packages+=("${console[@]}" "${bridge[@]}" "${broker[@]}") ;;
     bench) add_everything; packages+=("${bench[@]}") ;;
-    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz, deb, lint and bench" >&2; exit 2 ;;
+    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz, deb, lint, bridge and bench" >&2; exit 2 ;;
   esac
 done
 
