@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/ioctl.h>
 
 #include <atomic>
 #include <cstring>
@@ -61,6 +62,18 @@ std::vector<QJsonObject> Inbound(const std::vector<PeerMessage>& messages)
     return in;
 }
 
+// Each seq once, in the order they first came: QoS 1 may deliver a message
+// twice around a restart of the broker.
+std::vector<QJsonObject> Once(const std::vector<QJsonObject>& telegrams)
+{
+    std::set<int> seen;
+    std::vector<QJsonObject> once;
+    for (const QJsonObject& t : telegrams)
+        if (seen.insert(t["seq"].toInt()).second)
+            once.push_back(t);
+    return once;
+}
+
 // The test's side of a line: numbered telegrams at a rate, in a thread
 // of their own, every one of them taken by the line.
 class Flood {
@@ -106,6 +119,14 @@ std::vector<std::uint8_t> AnswerTo(ConsolePort& console, std::uint8_t station)
             return t;
     }
     return {};
+}
+
+// Bytes written to the line that the gateway has not read yet.
+int UnreadBytes(const Pty& line)
+{
+    int unread = -1;
+    ::ioctl(line.Slave(), FIONREAD, &unread);
+    return unread;
 }
 
 // "in " or "out" for each telegram the node logged, in order.
@@ -231,6 +252,49 @@ TEST_F(Bridge, NothingIsLostAtQosOneWhileTheBrokerRestarts)
     EXPECT_TRUE(gateway->WaitForLine("connected to the broker at " + broker.Url() + " again")) << gateway->Errors();
 }
 
+// The broker away for longer than --queue holds: the oldest wait, the
+// newer are dropped, each counted on the state topic, and the gap shows in
+// seq. The gateway goes on reading the line meanwhile.
+TEST_F(Bridge, WhileTheBrokerIsAwayAtMostTheQueueWaitsAndTheRestIsCounted)
+{
+    constexpr std::uint32_t Before = 10;
+    constexpr std::uint32_t Away = 200;
+    Peer watcher(broker.Port(), "watcher", true);
+    watcher.Subscribe(Base + "telegrams");
+    watcher.Subscribe(Base + "state");
+    ASSERT_NO_FATAL_FAILURE(StartLine());
+    ASSERT_NO_FATAL_FAILURE(StartGateway({"--queue", "50"}));
+    const auto write = [&](std::uint32_t from, std::uint32_t count) {
+        for (std::uint32_t n = from; n < from + count; ++n) {
+            const wire::Bytes t = Numbered(n);
+            ASSERT_TRUE(line->WriteAll(std::string(t.begin(), t.end()), 10s));
+        }
+    };
+    write(0, Before);
+    ASSERT_TRUE(WaitUntil([&] { return watcher.On(Base + "telegrams").size() == Before; }));
+    broker.Stop();
+    ASSERT_TRUE(gateway->WaitForLine("was lost")) << gateway->Errors();
+    write(Before, Away);
+    ASSERT_TRUE(gateway->WaitForLine("as many as --queue allows; newer ones are dropped")) << gateway->Errors();
+    ASSERT_TRUE(WaitUntil([&] { return UnreadBytes(*line) == 0; })) << "the gateway reads the line meanwhile";
+    ASSERT_TRUE(broker.Start());
+    const auto states = watcher.WaitOn(
+        Base + "state", [](const auto& m) { return !m.empty() && Json(m.back().Payload)["dropped"].toInt() > 0; });
+    ASSERT_FALSE(states.empty());
+    const int dropped = Json(states.back().Payload)["dropped"].toInt();
+
+    write(Before + Away, 1);
+    const auto got = Once(Inbound(watcher.WaitOn(Base + "telegrams", [](const auto& m) {
+        return !m.empty() && Number(Json(m.back().Payload)) == Before + Away;
+    })));
+    const std::uint32_t kept = static_cast<std::uint32_t>(got.size()) - Before - 1;
+    EXPECT_LE(kept, 50u);
+    EXPECT_EQ(kept + static_cast<std::uint32_t>(dropped), Away) << "every telegram arrived or was counted";
+    for (std::uint32_t i = 0; i < Before + kept; ++i)
+        EXPECT_EQ(Number(got[i]), i) << "the oldest are kept";
+    EXPECT_EQ(got.back()["seq"].toInt(), static_cast<int>(Before + Away + 1)) << "seq shows the gap";
+}
+
 TEST_F(Bridge, ALateSubscriberReadsEachNodesRetainedValuesAndTheState)
 {
     ASSERT_NO_FATAL_FAILURE(StartNode({"--address", "4,5"}));
@@ -264,6 +328,35 @@ TEST_F(Bridge, ALateSubscriberReadsEachNodesRetainedValuesAndTheState)
     const auto state = rows(Base + "state");
     ASSERT_EQ(state.size(), 1u);
     EXPECT_EQ(Json(state[0].Payload)["line"].toString(), "open") << state[0].Payload;
+}
+
+// The console's framing on the line: a start byte and the eight bytes
+// after it. What it drops is noise; a window whose checksum fails is a
+// telegram all the same, on both topics.
+TEST_F(Bridge, NoiseAndWrongChecksumsGoToTheFaultsTopic)
+{
+    Peer watcher(broker.Port(), "watcher");
+    watcher.Subscribe(Base + "telegrams");
+    watcher.Subscribe(Base + "faults");
+    ASSERT_NO_FATAL_FAILURE(StartLine());
+    ASSERT_NO_FATAL_FAILURE(StartGateway());
+    wire::Bytes wrong = wire::MakeTelegram(1, 4, 21, {1, 2, 3, 4});
+    wrong[wire::ChkOffset] ^= 1;
+    const std::string bytes =
+        Bytes({0xAA, 0xBB}) + WireString(1, 4, 20, {}) + Bytes({0xCC}) + WireString(wrong) + WireString(1, 4, 22, {});
+    ASSERT_TRUE(line->WriteAll(bytes, 10s));
+    const auto telegrams = watcher.WaitOn(Base + "telegrams", [](const auto& m) { return m.size() >= 3; });
+    const auto faults = watcher.WaitOn(Base + "faults", [](const auto& m) { return m.size() >= 3; });
+    ASSERT_EQ(telegrams.size(), 3u);
+    ASSERT_EQ(faults.size(), 3u);
+    EXPECT_EQ(Json(telegrams[1].Payload)["checksum_ok"], false);
+    EXPECT_EQ(Json(telegrams[2].Payload)["cmd"], 22);
+    EXPECT_EQ(Json(faults[0].Payload)["noise"].toArray(), (QJsonArray{0xAA, 0xBB}));
+    EXPECT_EQ(Json(faults[1].Payload)["noise"].toArray(), (QJsonArray{0xCC}));
+    const QJsonObject bad = Json(faults[2].Payload);
+    EXPECT_EQ(bad["cmd"], 21);
+    EXPECT_EQ(bad["checksum"], wrong[wire::ChkOffset]);
+    EXPECT_EQ(bad["seq"], 3);
 }
 
 // Each command's outcome goes where it asked; a payload that is no

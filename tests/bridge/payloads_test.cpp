@@ -211,9 +211,10 @@ TEST(Outbox, KeepsItsBoundOverWhatWaitsAndWhatIsUnacknowledged)
     box.Acknowledged();
     EXPECT_TRUE(box.Offer({"t", "7", 1, false}));
     EXPECT_EQ(box.Dropped(), 2u);
-    EXPECT_EQ(box.Take().Payload, "3");
-    EXPECT_EQ(box.Take().Payload, "5");
-    EXPECT_EQ(box.Take().Payload, "7");
+    EXPECT_TRUE(box.Offer({"state", "8", 1, true}, true)) << "one that goes always";
+    EXPECT_EQ(box.Dropped(), 2u);
+    for (const char* payload : {"3", "5", "7", "8"})
+        EXPECT_EQ(box.Take().Payload, payload);
 }
 
 TEST(Topics, AreUnderTheBusName)

@@ -65,11 +65,13 @@ Gateway::Gateway(const Options& options, std::string bus, const bool& ended)
     answer_.setSingleShot(true);
     answer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&answer_, &QTimer::timeout, &answer_, [this] { TimeIsUp(); });
-    // Drops are told on the state topic once a second at most.
+    // Drops are told on the state topic once a second at most, and values
+    // that waited for room in the outbox go out.
     stateCheck_.setInterval(1000);
     QObject::connect(&stateCheck_, &QTimer::timeout, &stateCheck_, [this] {
         if (client_ && client_->Waiting().Dropped() != told_.Dropped)
             PublishState();
+        PublishValues();
     });
 }
 
@@ -241,20 +243,24 @@ void Gateway::KeepValue(const wire::Bytes& t, SystemTime now)
     values_[topics_.NodeLast(node)] = std::move(value);
 }
 
-// Kept while the broker is away; the latest of each is all it needs.
+// Kept while the broker is away or the outbox is full, never dropped: the
+// latest of each is all a subscriber needs.
 void Gateway::PublishValues()
 {
     if (!client_ || !client_->Connected())
         return;
-    for (auto& [topic, payload] : values_)
-        client_->Publish({topic, std::move(payload), options_.Qos, true});
-    values_.clear();
+    for (auto v = values_.begin(); v != values_.end() && client_->Waiting().HasRoom(); v = values_.erase(v))
+        client_->Publish({v->first, std::move(v->second), options_.Qos, true});
 }
 
+// While the broker is away the state waits for the connection, which
+// publishes the state as it is then.
 void Gateway::PublishState()
 {
+    if (!client_->Connected())
+        return;
     told_.Dropped = client_->Waiting().Dropped();
-    client_->Publish({topics_.State, StateMessage(told_, Now()), 1, true});
+    client_->Publish({topics_.State, StateMessage(told_, Now()), 1, true}, true);
 }
 
 void Gateway::Received(const Incoming& in)
@@ -351,7 +357,7 @@ void Gateway::Finish(const Outcome& outcome, const Reply& to)
 {
     Message m{to.Topic, OutcomeMessage(outcome, Now()), 1, false};
     m.CorrelationData = to.Correlation;
-    client_->Publish(std::move(m));
+    client_->Publish(std::move(m), true);
 }
 
 void Gateway::Refuse(const Waiting& w, const std::string& why)
@@ -368,7 +374,7 @@ void Gateway::Refuse(const Waiting& w, const std::string& why)
 // is left: the last will is only for an end that could not say so.
 void Gateway::End(const std::string& offlineReason)
 {
-    client_->Publish({topics_.State, OfflineMessage(offlineReason, Now()), 1, true});
+    client_->Publish({topics_.State, OfflineMessage(offlineReason, Now()), 1, true}, true);
     client_->Finish(FinishTime);
     ClosePort(serial_);
 }

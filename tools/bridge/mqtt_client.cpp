@@ -224,10 +224,19 @@ void MqttClient::Subscribe(const std::string& topic, int qos)
     Watch();
 }
 
-bool MqttClient::Publish(Message message)
+// The first drop is told; the count goes on in the state's "dropped".
+bool MqttClient::Publish(Message message, bool always)
 {
-    if (!outbox_.Offer(std::move(message)))
+    if (!outbox_.Offer(std::move(message), always)) {
+        if (!dropping_)
+            cli::Complain(Program,
+                          std::to_string(outbox_.Waiting()) + " messages wait for the broker at "
+                              + settings_.Broker.Url() + ", as many as --queue allows; newer ones are dropped and "
+                              + "counted until it takes them",
+                          0);
+        dropping_ = true;
         return false;
+    }
     Pump();
     return true;
 }
@@ -399,6 +408,7 @@ void MqttClient::Accepted(int reason, bool sessionPresent)
                       0);
     connected_ = true;
     everConnected_ = true;
+    dropping_ = false;
     attempt_.stop();
     backoff_ = FirstBackoff;
     told_.clear();

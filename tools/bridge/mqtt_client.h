@@ -81,8 +81,9 @@ public:
 
     // Now when connected, and again at every connection.
     void Subscribe(const std::string& topic, int qos);
-    // Through the outbox; false when its bound dropped the message.
-    bool Publish(Message message);
+    // Through the outbox; false when its bound dropped the message, which
+    // it does not to one that goes always.
+    bool Publish(Message message, bool always = false);
 
     bool Connected() const { return connected_; }
     const Outbox& Waiting() const { return outbox_; }
@@ -136,6 +137,7 @@ private:
     bool connected_ = false;
     bool everConnected_ = false;
     bool finishing_ = false;
+    bool dropping_ = false;
     std::optional<std::string> refusal_;  // the broker's answer to a connection it did not accept
     std::string told_;                    // the last problem told, not told again
     std::vector<std::string> errors_;     // the library's error lines since the last attempt

@@ -6,9 +6,9 @@
 
 namespace ostrel::bridge {
 
-bool Outbox::Offer(Message message)
+bool Outbox::Offer(Message message, bool always)
 {
-    if (Waiting() >= limit_) {
+    if (!always && Waiting() >= limit_) {
         ++dropped_;
         return false;
     }

@@ -30,13 +30,15 @@ struct Message {
 // The messages that wait for the broker, within a bound: those not handed
 // to the MQTT library yet, and those it has sent at QoS 1 or 2 but the
 // broker has not acknowledged (it sends them again after a reconnection).
-// A message offered while the bound is reached is dropped and counted.
+// A message offered while the bound is reached is dropped and counted,
+// unless it must go in any case: the few that say what became of the
+// gateway or of a command.
 class Outbox {
 public:
     explicit Outbox(std::size_t limit) : limit_(limit) { }
 
     // false: dropped.
-    bool Offer(Message message);
+    bool Offer(Message message, bool always = false);
 
     bool Ready() const { return !queue_.empty(); }
     // The oldest waiting message, handed over; one at QoS 1 or 2 counts on
@@ -45,6 +47,7 @@ public:
     void Acknowledged();
 
     std::size_t Waiting() const { return queue_.size() + unacknowledged_; }
+    bool HasRoom() const { return Waiting() < limit_; }
     std::size_t Unacknowledged() const { return unacknowledged_; }
     std::uint64_t Dropped() const { return dropped_; }
 
