@@ -175,6 +175,13 @@ void Desktop::PressReturn(const std::string& window)
     MustXdotool({"windowfocus", "--sync", window, "key", "Return"});
 }
 
+std::string Desktop::CopyText(const std::string& window, int x, int y)
+{
+    MustXdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1", "windowfocus",
+                 "--sync", window, "key", "ctrl+a", "ctrl+c"});
+    return Run({"xclip", "-out", "-selection", "clipboard"}, environment_, 5s).Out;
+}
+
 std::string Desktop::CopyBoxDetails(const std::string& box, std::chrono::milliseconds limit)
 {
     MustXdotool({"windowfocus", "--sync", box, "key", "Tab", "space", "Tab", "ctrl+a", "ctrl+c"});

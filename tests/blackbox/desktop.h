@@ -65,6 +65,9 @@ public:
     // Space opens them, Tab into them, then Ctrl+A and Ctrl+C; read back
     // from the clipboard with xclip. Empty if nothing came within the limit.
     std::string CopyBoxDetails(const std::string& box, std::chrono::milliseconds limit = 10s);
+    // The text of the box at x, y of the window: a click puts the caret in
+    // it, Ctrl+A and Ctrl+C copy it, xclip reads it back.
+    std::string CopyText(const std::string& window, int x, int y);
 
 private:
     Outcome Xdotool(const std::vector<std::string>& arguments, std::chrono::milliseconds limit = 10s);
