@@ -90,7 +90,7 @@ void Broker::WriteConfiguration()
                       + "per_listener_settings true\n"
                         "persistence true\n"
                         "persistence_location "
-                      + (f / "data").string() + "/\nmax_queued_messages 0\n" + "log_dest file "
+                      + (f / "data").string() + "/\nmax_queued_messages 0\nset_tcp_nodelay true\n" + "log_dest file "
                       + (f / "mosquitto.log").string() + "\nlog_type all\n" + "listener " + std::to_string(port_)
                       + " 127.0.0.1\nallow_anonymous true\n" + "listener " + std::to_string(securePort_)
                       + " 127.0.0.1\nallow_anonymous false\n" + "password_file " + (f / "passwords").string()

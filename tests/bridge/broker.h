@@ -27,7 +27,8 @@ using namespace std::chrono_literals;
 // Debian's Mosquitto on 127.0.0.1, started by the test in a folder of its
 // own: a configuration written for it, its sessions kept there (so that a
 // restart loses nothing at QoS 1), no limit on what it keeps for a
-// subscriber, and three listeners on free ports:
+// subscriber, TCP_NODELAY on its side too, and three listeners on free
+// ports:
 //   Port()        anyone;
 //   SecurePort()  users of the password file (mosquitto_passwd) under the
 //                 ACL: "gateway" (password "right") may read and write

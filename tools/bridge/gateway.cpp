@@ -28,6 +28,9 @@ constexpr auto FinishTime = 2s;
 // How long the broker keeps the gateway's session while it is away: long
 // enough for a restart of the broker.
 constexpr std::uint32_t SessionExpirySeconds = 60;
+// A node's values go out at most this often, the latest of each: a node
+// that scans fast would otherwise cost two more messages a telegram.
+constexpr int ValuesIntervalMs = 100;
 // The last bytes of a payload that is no command, told with the refusal.
 constexpr std::size_t PayloadShown = 60;
 
@@ -62,6 +65,12 @@ double SecondsSince(std::chrono::steady_clock::time_point t)
 Gateway::Gateway(const Options& options, std::string bus, const bool& ended)
     : options_(options), bus_(std::move(bus)), topics_(bus_), ended_(ended)
 {
+    valuesPaced_.setSingleShot(true);
+    valuesPaced_.setInterval(ValuesIntervalMs);
+    QObject::connect(&valuesPaced_, &QTimer::timeout, &valuesPaced_, [this] {
+        if (!values_.empty())
+            OfferValues();
+    });
     answer_.setSingleShot(true);
     answer_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&answer_, &QTimer::timeout, &answer_, [this] { TimeIsUp(); });
@@ -186,7 +195,8 @@ void Gateway::ReadLine()
             });
         TakeFramed(Now());
     }
-    PublishValues();
+    if (!values_.empty() && !valuesPaced_.isActive())
+        OfferValues();
     reopen_->Check();
 }
 
@@ -231,16 +241,23 @@ void Gateway::PublishTelegram(const wire::Bytes& t, Way way, SystemTime now)
         Answered(t, seq);
 }
 
-// The last of each value wins until the values are published, after the
-// pass: a node that scans fast costs one message a row a pass.
+// The last of each value wins until the values are published; they are
+// written out only then.
 void Gateway::KeepValue(const wire::Bytes& t, SystemTime now)
 {
+    constexpr int Last = -1;
     const std::uint8_t node = t[wire::SourceOffset];
     const std::uint8_t cmd = t[wire::CmdOffset];
-    std::string value = ValueMessage(now, t);
     if (cmd >= wire::FirstGridCmd && cmd <= wire::LastGridCmd)
-        values_[topics_.NodeRow(node, cmd - wire::FirstGridCmd)] = value;
-    values_[topics_.NodeLast(node)] = std::move(value);
+        values_[{node, cmd - wire::FirstGridCmd}] = {now, t};
+    values_[{node, Last}] = {now, t};
+}
+
+// The first at once, the next after the interval.
+void Gateway::OfferValues()
+{
+    PublishValues();
+    valuesPaced_.start();
 }
 
 // Kept while the broker is away or the outbox is full, never dropped: the
@@ -249,8 +266,11 @@ void Gateway::PublishValues()
 {
     if (!client_ || !client_->Connected())
         return;
-    for (auto v = values_.begin(); v != values_.end() && client_->Waiting().HasRoom(); v = values_.erase(v))
-        client_->Publish({v->first, std::move(v->second), options_.Qos, true});
+    for (auto v = values_.begin(); v != values_.end() && client_->Waiting().HasRoom(); v = values_.erase(v)) {
+        const auto [node, row] = v->first;
+        client_->Publish({row < 0 ? topics_.NodeLast(node) : topics_.NodeRow(node, row),
+                          ValueMessage(v->second.Time, v->second.Telegram), options_.Qos, true});
+    }
 }
 
 // While the broker is away the state waits for the connection, which

@@ -79,6 +79,7 @@ private:
     void PublishNoise(std::int32_t slot, SystemTime now);
     void PublishTelegram(const wire::Bytes& t, Way way, SystemTime now);
     void KeepValue(const wire::Bytes& t, SystemTime now);
+    void OfferValues();
     void PublishValues();
     void PublishState();
     void Received(const Incoming& in);
@@ -103,11 +104,18 @@ private:
     std::uint64_t seq_ = 0;
     std::uint64_t faultSeq_ = 0;
     std::vector<Dropped> dropped_;
-    std::map<std::string, std::string> values_;  // retained values not yet published, by topic
+    // A node's values not yet published: its last telegram (row -1) and its
+    // grid rows, with the time each came.
+    struct Value {
+        SystemTime Time;
+        wire::Bytes Telegram;
+    };
+    std::map<std::pair<std::uint8_t, int>, Value> values_;
     std::deque<Waiting> commands_;
     std::optional<OnTheLine> current_;
     std::uint64_t commandsOnTheLine_ = 0;
     QTimer answer_;
+    QTimer valuesPaced_;
     QTimer stateCheck_;
 };
 

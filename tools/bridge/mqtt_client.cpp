@@ -120,6 +120,18 @@ Result<std::unique_ptr<MqttClient>> MqttClient::Make(ClientSettings settings, Ha
     return client;
 }
 
+// The library writes a line of its log for every packet while a log
+// callback is set; it is set only while a connection is being made, whose
+// errors say what failed.
+void MqttClient::Listen(bool toTheLog)
+{
+    if (toTheLog)
+        mosquitto_log_callback_set(
+            mosq_, [](mosquitto*, void* obj, int level, const char* text) { Self(obj)->Logged(level, text); });
+    else
+        mosquitto_log_callback_set(mosq_, nullptr);
+}
+
 void MqttClient::SetCallbacks()
 {
     mosquitto_connect_v5_callback_set(mosq_, [](mosquitto*, void* obj, int rc, int flags, const mosquitto_property*) {
@@ -137,8 +149,7 @@ void MqttClient::SetCallbacks()
         mosq_, [](mosquitto*, void* obj, const mosquitto_message* m, const mosquitto_property* properties) {
             Self(obj)->Arrived(m->topic, m->payload, m->payloadlen, properties);
         });
-    mosquitto_log_callback_set(
-        mosq_, [](mosquitto*, void* obj, int level, const char* text) { Self(obj)->Logged(level, text); });
+    Listen(true);
 }
 
 Result<> MqttClient::Configure()
@@ -335,6 +346,7 @@ void MqttClient::Failed(int rc)
 
 void MqttClient::Reconnect()
 {
+    Listen(true);
     errors_.clear();
     refusal_.reset();
     const int rc = mosquitto_reconnect_async(mosq_);
@@ -410,6 +422,7 @@ void MqttClient::Accepted(int reason, bool sessionPresent)
     everConnected_ = true;
     dropping_ = false;
     attempt_.stop();
+    Listen(false);
     backoff_ = FirstBackoff;
     told_.clear();
     for (const auto& [topic, qos] : subscriptions_) {

@@ -95,6 +95,7 @@ public:
 private:
     MqttClient(ClientSettings settings, Handlers handlers);
     void SetCallbacks();
+    void Listen(bool toTheLog);
     Result<> Configure();
     Result<> ConfigureTls();
     Result<> SetTlsFiles();

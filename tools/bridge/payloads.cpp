@@ -148,11 +148,15 @@ const char* KindText(Outcome::Kind kind)
     }
 }
 
+// Keys as Latin-1 views: a flood of telegrams is read through here, and
+// each key given as text would be made a QString first.
+QJsonValue Field(const QJsonObject& o, const char* key) { return o.value(QLatin1StringView(key)); }
+
 wire::Bytes BytesOf(const QJsonObject& o, bool& complete)
 {
-    const QJsonArray data = o["data"].toArray();
-    const std::array<QJsonValue, wire::TelegramLength - 1> fields{o["to"], o["from"], o["cmd"], data[0],
-                                                                  data[1], data[2],   data[3],  o["checksum"]};
+    const QJsonArray data = Field(o, "data").toArray();
+    const std::array<QJsonValue, wire::TelegramLength - 1> fields{
+        Field(o, "to"), Field(o, "from"), Field(o, "cmd"), data[0], data[1], data[2], data[3], Field(o, "checksum")};
     wire::Bytes t{wire::StartByte};
     complete = data.size() == wire::DataBytes;
     for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -172,18 +176,27 @@ std::string SecondsText(double seconds)
 
 }  // namespace
 
+// The second's text is kept: every telegram of a flood is stamped, and the
+// calendar's arithmetic is worth doing once a second.
 std::string TimeText(SystemTime time)
 {
     using namespace std::chrono;
+    static sys_seconds lastSecond{};
+    static std::string secondText;
     const auto micro = floor<microseconds>(time);
     const auto whole = floor<seconds>(micro);
-    const std::time_t t = system_clock::to_time_t(whole);
-    std::tm utc{};
-    ::gmtime_r(&t, &utc);
-    char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%06dZ", utc.tm_year + 1900, utc.tm_mon + 1,
-                  utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec, static_cast<int>((micro - whole).count()));
-    return text;
+    if (whole != lastSecond || secondText.empty()) {
+        const std::time_t t = system_clock::to_time_t(whole);
+        std::tm utc{};
+        ::gmtime_r(&t, &utc);
+        char text[64];
+        std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.", utc.tm_year + 1900, utc.tm_mon + 1,
+                      utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+        secondText = text;
+        lastSecond = whole;
+    }
+    std::string fraction = std::to_string((micro - whole).count() + 1'000'000);
+    return secondText + fraction.substr(1) + "Z";
 }
 
 std::string TelegramMessage(std::uint64_t seq, SystemTime time, Way way, const wire::Bytes& t)
@@ -212,7 +225,7 @@ Result<LineTelegram> ReadTelegramMessage(std::string_view payload)
     if (!object)
         return Failure{object.Error()};
     const QJsonObject& o = object.Value();
-    const QString way = o["way"].toString();
+    const QString way = Field(o, "way").toString();
     bool complete = false;
     LineTelegram t{way == "out" ? Way::Out : Way::In, BytesOf(o, complete)};
     if (!complete || (way != "in" && way != "out"))
