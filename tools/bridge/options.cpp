@@ -329,9 +329,10 @@ Options:
   --answer-time SECONDS
                    how long the gateway waits for the answer to a command
                    before the next goes on the line (default 0.5)
-  --queue N        messages that wait for the broker at most (default
+  --queue N        telegrams that wait for the broker at most (default
                    100000), while it is away or slower than the line;
-                   beyond, new ones are dropped and counted
+                   beyond, new ones are dropped and counted (the state,
+                   the outcomes and the nodes' values are never dropped)
   --port N         the gateway's port number instead of ostrel.INT's, 1 to
                    255
   --settings S     the line settings instead of ostrel.INT's, e.g.
@@ -375,11 +376,13 @@ is a loss, a repeat a message QoS 1 delivered twice. time is UTC, when the
 gateway read the telegram or sent it. The framing is the console's: a start
 byte and the eight bytes after it. Noise:
 {"seq":3,"time":"...","way":"in","noise":[1,2,255]}. A retained value is a
-telegram with its time, without seq and way. The state:
+telegram with its time, without seq and way; the values are published at
+most ten times a second, the latest of each. The state:
   {"state":"online","line":"open","port":1,"route":"./COM1 → /dev/ttyUSB0",
    "since":"...","time":"...","dropped":0,"version":"0.3.1"}
 "line" is "lost" with a "reason" while the port is lost; "dropped" counts
-the messages the bound of --queue dropped since the start.
+the messages of telegrams and faults the bound of --queue dropped since the
+start, told again once a second while it grows.
 
 A command, on command:
   {"to":4,"from":1,"cmd":16,"data":[0,0,0,0],"wait":0.5,"id":"x"}
@@ -406,8 +409,11 @@ the broker after 5 s, so that one the gateway could not take in time never
 reaches the line late, and tells on standard error what was refused or not
 answered; answers reach the console as on a line of its own.
 
-The broker's pitfalls. TCP_NODELAY is set: without it a command's round
-trip waits for acknowledgements, some 40 ms. Messages at QoS 1 in a
+The broker's pitfalls. TCP_NODELAY is set on the bridge's connections, and
+Mosquitto needs set_tcp_nodelay true in mosquitto.conf for its own side:
+without it on both ends each small message waits for the acknowledgement
+of the one before, and a command's round trip took 44 ms where it takes
+0.3 ms with it. Messages at QoS 1 in a
 persistent session under a stable client id survive a restart of the
 broker, if the broker keeps sessions: persistence true and a
 persistence_location in mosquitto.conf; at QoS 0 what comes during the
