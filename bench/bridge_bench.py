@@ -46,16 +46,9 @@ import time
 import tty
 
 from process_figures import cpu_seconds, log
+from tap_bench import telegram
 
 MOSQUITTO = shutil.which("mosquitto") or "/usr/sbin/mosquitto"
-
-
-def telegram(n, dest=1, src=4, cmd=20):
-    body = [0x55, dest, src, cmd, (n >> 24) & 0xFF, (n >> 16) & 0xFF, (n >> 8) & 0xFF, n & 0xFF]
-    chk = 0
-    for b in body:
-        chk ^= b
-    return bytes(body + [chk])
 
 
 def free_port():

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include "cli.h"
+
 namespace ostrel::bridge {
 
 namespace {
@@ -49,6 +51,8 @@ std::string DefaultClientId(const Options& opts, const std::string& bus)
 }
 
 }  // namespace
+
+void Tell(const std::string& line) { cli::Complain(Program, line, 0); }
 
 Result<ClientSettings> ClientSettingsFor(const Options& opts, const std::string& bus, std::uint32_t sessionExpiry)
 {

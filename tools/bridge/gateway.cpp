@@ -23,18 +23,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto FirstConnectionTime = 10s;
-constexpr auto FinishTime = 2s;
-// How long the broker keeps the gateway's session while it is away: long
-// enough for a restart of the broker.
-constexpr std::uint32_t SessionExpirySeconds = 60;
 // A node's values go out at most this often, the latest of each: a node
 // that scans fast would otherwise cost two more messages a telegram.
 constexpr int ValuesIntervalMs = 100;
 // The last bytes of a payload that is no command, told with the refusal.
 constexpr std::size_t PayloadShown = 60;
-
-void Tell(const std::string& line) { cli::Complain(Program, line, 0); }
 
 SystemTime Now() { return std::chrono::system_clock::now(); }
 

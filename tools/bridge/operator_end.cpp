@@ -21,14 +21,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto FirstConnectionTime = 10s;
-constexpr auto FinishTime = 2s;
-// Long enough for a restart of the broker, short enough that an operator
-// end away for long does not get a flood of old telegrams.
-constexpr std::uint32_t SessionExpirySeconds = 60;
 constexpr auto StateAwaited = 2s;
-
-void Tell(const std::string& line) { cli::Complain(Program, line, 0); }
 
 }  // namespace
 
