@@ -149,7 +149,9 @@ def flood(buses, rate, seconds, steady_after, broker):
     steady_count = [0, 0]
     while any(w < count for w in written) or time.monotonic() - start < seconds:
         now = time.monotonic()
-        due = min(count, int((now - start) * rate) + 1)
+        # A write a millisecond, as a USB adapter hands the line over.
+        millisecond = int((now - start) * 1000) + 1
+        due = min(count, millisecond * rate // 1000)
         for i, bus in enumerate(buses):
             while written[i] < due:
                 sent[i][written[i]] = now
@@ -160,29 +162,36 @@ def flood(buses, rate, seconds, steady_after, broker):
         if cpu is None and now - start >= steady_after:
             cpu = processes_cpu(buses, broker)
             steady_count[0] = sum(len(s) for s in seen)
-        collect(buses, sent, seen, latencies, time.monotonic())
-        time.sleep(0.001)
+        # The console's ends are watched until the next batch is due, so
+        # that a telegram is read the moment it arrives.
+        next_batch = start + millisecond / 1000
+        collect(buses, sent, seen, latencies, next_batch)
     steady_end = processes_cpu(buses, broker)
     steady_count[1] = sum(len(s) for s in seen)
     deadline = time.monotonic() + 10
     while sum(len(s) for s in seen) < count * len(buses) and time.monotonic() < deadline:
-        collect(buses, sent, seen, latencies, time.monotonic())
-        time.sleep(0.001)
+        collect(buses, sent, seen, latencies, time.monotonic() + 0.01)
     lost = count * len(buses) - sum(len(s) for s in seen)
     used = {k: steady_end[k] - cpu[k] for k in cpu}
     return latencies, lost, used, steady_count[1] - steady_count[0]
 
 
-def collect(buses, sent, seen, latencies, now):
-    readable, _, _ = select.select([b.console for b in buses], [], [], 0)
-    for i, bus in enumerate(buses):
-        if bus.console not in readable:
-            continue
-        for t in bus.received():
-            n = int.from_bytes(t[4:8], "big")
-            if n < len(sent[i]) and n not in seen[i]:
-                seen[i].add(n)
-                latencies.append(now - sent[i][n])
+def collect(buses, sent, seen, latencies, until):
+    """What the console's ends read until then, each telegram once."""
+    while True:
+        wait = until - time.monotonic()
+        readable, _, _ = select.select([b.console for b in buses], [], [], max(0.0, wait))
+        now = time.monotonic()
+        for i, bus in enumerate(buses):
+            if bus.console not in readable:
+                continue
+            for t in bus.received():
+                n = int.from_bytes(t[4:8], "big")
+                if n < len(sent[i]) and n not in seen[i]:
+                    seen[i].add(n)
+                    latencies.append(now - sent[i][n])
+        if now >= until:
+            return
 
 
 def processes_cpu(buses, broker):

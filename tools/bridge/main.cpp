@@ -51,6 +51,10 @@ int main(int argc, char** argv)
     // An ending signal closes the port and its lock file, and tells the
     // broker the gateway is offline, before the program ends.
     ostrel::HoldEndingSignals();
+    // Qt's own event loop, not GLib's: the bridge has no window to share
+    // one with, and each of its many turns a second costs less.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication application(argc, argv);
     bool ended = false;
     ostrel::EndOnSignals([&ended] { ended = true; });
