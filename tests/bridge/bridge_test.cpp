@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -119,6 +121,14 @@ std::vector<std::uint8_t> AnswerTo(ConsolePort& console, std::uint8_t station)
             return t;
     }
     return {};
+}
+
+// Bytes a console wrote that the far end has not read yet.
+int UnsentBytes(int console)
+{
+    int unsent = -1;
+    ::ioctl(console, TIOCOUTQ, &unsent);
+    return unsent;
 }
 
 // Bytes written to the line that the gateway has not read yet.
@@ -462,6 +472,12 @@ TEST_F(Bridge, TheLineUnpluggedAndBackIsToldOnTheStateTopic)
             && Json(watcher.On(Base + "state").back().Payload)["line"] == what;
     };
     ASSERT_TRUE(lineIs("open"));
+    // Half a telegram from a console when the line goes.
+    const int console = ::open((desk.Path() / "COM1").c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(console, 0);
+    const std::string half = WireString(4, 1, 16).substr(0, 5);
+    ASSERT_EQ(::write(console, half.data(), half.size()), 5);
+    ASSERT_TRUE(WaitUntil([&] { return UnsentBytes(console) == 0; })) << "the operator end reads what it gets";
 
     line->Close();
     ASSERT_TRUE(lineIs("lost"));
@@ -480,7 +496,15 @@ TEST_F(Bridge, TheLineUnpluggedAndBackIsToldOnTheStateTopic)
     ASSERT_TRUE(lineIs("open"));
     EXPECT_TRUE(gateway->WaitForLine("COM-Port 1 open again: ./COM1 → /dev/pts/")) << gateway->Errors();
     EXPECT_TRUE(operatorEnd->WaitForLine("bus line back on COM1")) << operatorEnd->Errors();
-    EXPECT_TRUE(std::filesystem::exists(desk.Path() / "COM1"));
+    ::close(console);
+
+    // A whole telegram on the new line reaches the line as it is: the half
+    // from before is not joined to it.
+    ConsolePort again(desk.Path() / "COM1");
+    const wire::Bytes whole = wire::MakeTelegram(4, 1, 17, {});
+    ASSERT_TRUE(again.Write(whole));
+    EXPECT_EQ(line->ReadFor(wire::TelegramLength, 10s), WireString(whole));
+    EXPECT_EQ(operatorEnd->Errors().find("no telegram"), std::string::npos) << operatorEnd->Errors();
 }
 
 // ostrel-send in an operator's folder reaches the node through the broker

@@ -118,6 +118,9 @@ Result<> OperatorEnd::OpenLine()
     writable_->setEnabled(false);
     QObject::connect(writable_.get(), &QSocketNotifier::activated, writable_.get(), [this] { Drain(); });
     backlog_.clear();
+    // Half a telegram the console wrote before is not joined to what it
+    // writes on the new line.
+    framer_ = node::Framer();
     Tell(std::string(readyTold_ ? "bus " + bus_ + " back on " : "bus " + bus_ + " on ") + *options_.Pty + " ("
          + pty_->SlaveName() + ") through " + options_.Broker.Url());
     readyTold_ = true;
