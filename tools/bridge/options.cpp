@@ -318,7 +318,8 @@ Options:
   --ca-file FILE   TLS: the authority that signed the broker's certificate
                    (default: the system's); the URL's host must be a name
                    of that certificate
-  --cert-file FILE TLS: this client's certificate, with --key-file its key
+  --cert-file FILE
+                   TLS: this client's certificate, with --key-file its key
   --key-file FILE  TLS: the key of --cert-file
   --user NAME      the user name the broker knows this client by
   --password-file FILE
