@@ -3,8 +3,8 @@
 
 #include "qt_serial_component.h"
 
-#include "foreign_terminal.h"
 #include "lock_file.h"
+#include "port_refusal.h"
 
 #include <string>
 #include <utility>
@@ -302,9 +302,10 @@ SerialStatus QtSerialComponent::OpenDevice()
     if (target.Device.empty())
         return Unavailable(route_ + ": " + target.Fault);
     // Looked at before anything opens the device: opening a terminal can
-    // already change what its owner sees.
-    if (const std::string foreign = ForeignTerminal(target.Entry, target.Device); !foreign.empty()) {
-        SerialStatus refused = Unavailable(route_ + ": " + foreign);
+    // already change what its owner sees, and QSerialPort's open reads the
+    // lock path.
+    if (const std::string refusal = PortRefusal(target.Entry, target.Device); !refusal.empty()) {
+        SerialStatus refused = Unavailable(route_ + ": " + refusal);
         refused.Refused = true;
         return refused;
     }

@@ -24,9 +24,9 @@ struct SerialStatus {
     // What the operator can act on: the device the port number led to, the
     // system's reason and the fix where one is known. May be empty.
     std::string Detail;
-    // The device is there but is another program's terminal (its
-    // controlling terminal, or a pseudo-terminal made after the link to it),
-    // and was left as it was: worth telling where a device still missing is
+    // The device is there but is never opened (the system console, another
+    // program's terminal, a lock path that would hold the program up), and
+    // was left as it was: worth telling where a device still missing is
     // not.
     bool Refused = false;
 

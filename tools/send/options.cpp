@@ -127,6 +127,10 @@ does: ostrel.INT gives the port and its settings, a COMn entry in the folder
 (or /dev/ttyS(n-1)) the device, and the port is locked against other
 programs while it is open.
 
+A device the console never opens is refused the same way, with the reason:
+the system console, another program's terminal, a port whose lock path
+holds anything but a lock file.
+
   ostrel-send --to 5 row-request 0         request row 0 of node 5 (command 16)
   ostrel-send --to 4 253                   command 253 (auto), data 0 0 0 0
   ostrel-send --to 4 128 1 2 3 4 --wait 1  command 128, data 1 2 3 4; print

@@ -94,6 +94,11 @@ its port: a device another program holds is refused, naming it), publishes a
 pseudo-terminal as ./COM1 for the console, and passes every byte both ways
 as it comes. Start the console in the same folder as usual.
 
+A device the console never opens is refused the same way, before anything
+touches it, with the reason: the system console, another program's
+terminal (a controlling terminal, /dev/tty, or a pseudo-terminal made after
+the link to it), a port whose lock path holds anything but a lock file.
+
 The console's speed and stop bits reach the device as the console sets
 them. A pseudo-terminal carries no parity and always 8 data bits, so those
 two are taken from the settings of the ostrel.INT beside the link (its first
