@@ -6,8 +6,11 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
 #include <QSerialPort>
 
 #include "port_target.h"
@@ -51,6 +54,7 @@ public:
     int InBufferCount() override;
     std::string Input() override;
     SerialStatus SetOutput(std::string_view bytes) override;
+    void HoldReception(bool held) override;
 
 private:
     SerialStatus OpenDevice();
@@ -78,6 +82,8 @@ private:
     std::string route_;  // where the port number led at the last open
     std::string entry_;  // what the port number named at the last open
     std::optional<PortLoss> loss_;
+    // The port's read notifiers that HoldReception turned off.
+    std::vector<QPointer<QSocketNotifier>> held_;
 };
 
 }  // namespace ostrel

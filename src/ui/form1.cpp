@@ -3,6 +3,7 @@
 
 #include "form1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -103,7 +104,12 @@ Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes)
     setPalette(palette);
     setAutoFillBackground(true);
     setFixedSize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
-    move(TwipsToPixels(1815), TwipsToPixels(2520));
+    // A window of a fixed size has nothing to maximize to; Qt's own
+    // decorations (under Wayland) would offer it all the same.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (PlacesItsWindow())
+        move(TwipsToPixels(1815), TwipsToPixels(2520));
 
     BuildControls();
     ConnectHandlers();
@@ -162,6 +168,8 @@ void Form1::Form_Load()
 // from the top, worked out in twips as the design does.
 void Form1::PlaceOnScreen()
 {
+    if (!PlacesItsWindow())
+        return;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -195,6 +203,23 @@ void Form1::Debugme_Click()
     const int outer = frameGeometry().width();
     const int newOuter = state_.ServiceMode ? outer * 2 : static_cast<int>(std::lround(outer / 2.0));
     setFixedWidth(newOuter - frame);
+    KeepOnScreen();
 }
+
+// A window widened beyond its screen's right edge moves left just enough
+// to be whole on it again; one that fits stays where it is.
+void Form1::KeepOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || !PlacesItsWindow())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    const int beyond = outer.right() - available.right();
+    if (beyond > 0)
+        move(std::max(available.left(), outer.left() - beyond), outer.top());
+}
+
+bool PlacesItsWindow() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 }  // namespace ostrel
