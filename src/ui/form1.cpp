@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "box_accessibles.h"
 #include "cached_line_edit.h"
 #include "conversions.h"
 #include "form_layout.h"
@@ -37,8 +38,10 @@ bool ShowsReceivedText(const TextBoxDesign& design)
 void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
     box.setObjectName(QString::fromStdString(design.Name));
-    // A screen reader names each box as the program does.
-    box.setAccessibleName(box.objectName());
+    // A screen reader says what the operator reads beside the box; the
+    // design's name stays there for tools and tests.
+    box.setAccessibleName(QString::fromStdString(design.Spoken));
+    box.setAccessibleDescription(box.objectName());
     box.setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     QFont font = ResolveFont(design.Font);
     // Shaping their Latin text in a monospaced font changes no glyph and no
@@ -59,15 +62,17 @@ void AddTextBox(QWidget& form, const TextBoxDesign& design)
     if (design.Kind == BoxKind::MultiLine) {
         // The raw received bytes draw their control bytes as dots.
         auto* box = design.Name == "TxtReceive" ? new VisibleControlsBox(&form) : new QPlainTextEdit(&form);
-        StyleBox(*box, design);
+        // Read-only before a screen reader first asks about the box, which
+        // naming it may make it do.
         box->setReadOnly(design.ReadOnly);
+        StyleBox(*box, design);
         return;
     }
     // The received values change under a stream; their looks are kept.
     auto* box = design.ReceivedValue ? new CachedLineEdit(&form) : new QLineEdit(&form);
+    box->setReadOnly(design.ReadOnly);
     StyleBox(*box, design);
     box->setAlignment(design.Alignment);
-    box->setReadOnly(design.ReadOnly);
     if (design.MaxLength > 0)
         box->setMaxLength(design.MaxLength);
     SetText(*box, QString::fromStdString(design.Text));
@@ -77,6 +82,7 @@ void AddButton(QWidget& form, const ButtonDesign& design)
 {
     auto* button = new QPushButton(QString::fromStdString(design.Caption), &form);
     button->setObjectName(QString::fromStdString(design.Name));
+    button->setAccessibleDescription(button->objectName());
     button->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     button->setFont(ResolveFont(ButtonFont));
 }
@@ -84,10 +90,14 @@ void AddButton(QWidget& form, const ButtonDesign& design)
 void AddLabel(QWidget& form, const LabelDesign& design)
 {
     auto* label = new QLabel(QString::fromStdString(design.Caption), &form);
-    label->setObjectName(QString::fromStdString(design.Name));
+    label->setObjectName(QString::fromLatin1(design.Name));
+    label->setAccessibleDescription(label->objectName());
     label->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     label->setFont(ResolveFont(LabelFont));
     label->setAlignment(design.Alignment);
+    // A screen reader then ties the label and its box together.
+    if (design.Labels)
+        label->setBuddy(form.findChild<QWidget*>(QString::fromLatin1(design.Labels), Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace
@@ -95,6 +105,7 @@ void AddLabel(QWidget& form, const LabelDesign& design)
 Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes)
     : state_(state), serial_(serial), boxes_(boxes), send_(state, serial, boxes, controls_)
 {
+    InstallBoxAccessibles();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorin Ostrel I"));
     setFont(ResolveFont(FormFont));
