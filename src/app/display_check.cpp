@@ -9,6 +9,8 @@ namespace ostrel {
 
 std::string MissingDisplayMessage(int, char**) { return {}; }
 
+bool LocalSocketListens(const std::string&) { return false; }
+
 bool SessionBusListens() { return false; }
 
 }  // namespace ostrel
@@ -87,23 +89,6 @@ std::string X11Failure()
     return "DISPLAY=" + display + " names no X server that answers";
 }
 
-// Whether something listens on the local socket at path, as a compositor
-// listens for its clients.
-bool Listens(const std::string& path)
-{
-    sockaddr_un address{};
-    if (path.size() >= sizeof address.sun_path)
-        return false;
-    address.sun_family = AF_UNIX;
-    path.copy(address.sun_path, path.size());
-    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (socket < 0)
-        return false;
-    const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    ::close(socket);
-    return connected;
-}
-
 // Why Qt's Wayland platform could not reach the compositor WAYLAND_DISPLAY
 // names: a socket in XDG_RUNTIME_DIR, or an absolute path; empty when it
 // answers.
@@ -117,7 +102,7 @@ std::string WaylandFailure()
         return "WAYLAND_DISPLAY=" + name + " names no Wayland compositor: XDG_RUNTIME_DIR, the folder of its socket, "
                "is not set";
     const std::string path = name.starts_with('/') ? name : folder + "/" + name;
-    if (Listens(path))
+    if (LocalSocketListens(path))
         return {};
     return "WAYLAND_DISPLAY=" + name + " names no Wayland compositor that answers (none listens on " + path + ")";
 }
@@ -179,10 +164,25 @@ std::string MissingDisplayMessage(int argc, char** argv)
     return chosen.empty() ? UnchosenFailure() : ChosenFailure(chosen, *platforms);
 }
 
+bool LocalSocketListens(const std::string& path)
+{
+    sockaddr_un address{};
+    if (path.size() >= sizeof address.sun_path)
+        return false;
+    address.sun_family = AF_UNIX;
+    path.copy(address.sun_path, path.size());
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (socket < 0)
+        return false;
+    const bool connected = ::connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(socket);
+    return connected;
+}
+
 bool SessionBusListens()
 {
     const std::string folder = Variable("XDG_RUNTIME_DIR");
-    return !folder.empty() && Listens(folder + "/bus");
+    return !folder.empty() && LocalSocketListens(folder + "/bus");
 }
 
 }  // namespace ostrel

@@ -18,6 +18,10 @@ namespace ostrel {
 // no display.
 std::string MissingDisplayMessage(int argc, char** argv);
 
+// Whether something listens on the local socket at path, as a Wayland
+// compositor or a session bus listens for its clients.
+bool LocalSocketListens(const std::string& path);
+
 // Whether a session bus listens where libdbus finds it when no address is
 // given: $XDG_RUNTIME_DIR/bus, where Debian's dbus-user-session puts it.
 bool SessionBusListens();

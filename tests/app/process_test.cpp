@@ -112,6 +112,62 @@ TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
     }
 }
 
+// An X display number no server has here: neither its socket nor its lock.
+std::string UnusedDisplay()
+{
+    int number = 4711;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))
+           || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    return ":" + std::to_string(number);
+}
+
+// A display that names no server (a stale variable over ssh, a closed
+// session) gets the same one line, naming the variable and its value, and
+// status 1; never Qt's abort.
+TEST(Program, WithAStaleDisplaySaysWhichInOneLineAndEndsWithStatusOne)
+{
+    testing::PtyPort pty;
+    pty.WriteConfiguration("COM1 9600,N,8,1\r\n");
+    const std::string runtime = pty.Folder().Path().string();
+    const std::string display = UnusedDisplay();
+    const std::string noX = "DISPLAY=" + display + " names no X server that answers";
+    const std::string noWayland = "WAYLAND_DISPLAY=wayland-gone names no Wayland compositor that answers (none listens on "
+        + runtime + "/wayland-gone)";
+    struct Case {
+        std::vector<std::pair<const char*, std::string>> Variables;
+        std::string Why;
+    };
+    const Case cases[] = {
+        {{{"DISPLAY", display}}, noX},
+        {{{"WAYLAND_DISPLAY", "wayland-gone"}}, noWayland},
+        {{{"DISPLAY", display}, {"WAYLAND_DISPLAY", "wayland-gone"}}, noX + ", and " + noWayland},
+        {{{"DISPLAY", display}, {"QT_QPA_PLATFORM", "wayland"}},
+         "QT_QPA_PLATFORM=wayland asks for Wayland, where WAYLAND_DISPLAY is not set"},
+        {{{"DISPLAY", "no display"}}, "DISPLAY=no display is not the name of a display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        QProcess program;
+        program.setWorkingDirectory(QString::fromStdString(runtime));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
+        for (const auto& [name, value] : c.Variables)
+            environment.insert(name, QString::fromStdString(value));
+        program.setProcessEnvironment(environment);
+        program.start(OSTREL_PATH, {});
+        ASSERT_TRUE(program.waitForFinished(10000));
+
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program.exitCode(), 1);
+        EXPECT_EQ(program.readAllStandardError().toStdString(),
+                  "ostrel: needs a graphical display, and " + c.Why
+                      + "; start it from a desktop session, or under a virtual display: xvfb-run -a ostrel\n");
+    }
+}
+
 // CPU seconds the process has used, from /proc.
 double CpuSeconds(qint64 pid)
 {
