@@ -99,8 +99,9 @@ std::string WaylandFailure()
         return "WAYLAND_DISPLAY is not set";
     const std::string folder = Variable("XDG_RUNTIME_DIR");
     if (!name.starts_with('/') && folder.empty())
-        return "WAYLAND_DISPLAY=" + name + " names no Wayland compositor: XDG_RUNTIME_DIR, the folder of its socket, "
-               "is not set";
+        return "WAYLAND_DISPLAY=" + name
+            + " names no Wayland compositor: XDG_RUNTIME_DIR, the folder of its socket, "
+              "is not set";
     const std::string path = name.starts_with('/') ? name : folder + "/" + name;
     if (LocalSocketListens(path))
         return {};
@@ -141,7 +142,7 @@ std::string UnchosenFailure()
     const std::string wayland = WaylandFailure();
     // A variable not set is not worth naming beside one that is.
     if (!x11.empty() && !wayland.empty())
-        return NoDisplayLine(Variable("DISPLAY").empty()           ? wayland
+        return NoDisplayLine(Variable("DISPLAY").empty()               ? wayland
                                  : Variable("WAYLAND_DISPLAY").empty() ? x11
                                                                        : x11 + ", and " + wayland);
     if (x11.empty() != wayland.empty())

@@ -10,8 +10,8 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QSocketNotifier>
 #include <QSerialPort>
+#include <QSocketNotifier>
 
 #include "port_target.h"
 #include "serial_component.h"

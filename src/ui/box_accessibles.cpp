@@ -199,10 +199,7 @@ private:
     QLineEdit& Box() const { return *static_cast<QLineEdit*>(widget()); }
 };
 
-bool Named(const QString& className, const QMetaObject& kind)
-{
-    return className == QLatin1String(kind.className());
-}
+bool Named(const QString& className, const QMetaObject& kind) { return className == QLatin1String(kind.className()); }
 
 QAccessibleInterface* AccessibleFor(const QString& className, QObject* object)
 {

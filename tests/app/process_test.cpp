@@ -132,8 +132,9 @@ TEST(Program, WithAStaleDisplaySaysWhichInOneLineAndEndsWithStatusOne)
     const std::string runtime = pty.Folder().Path().string();
     const std::string display = UnusedDisplay();
     const std::string noX = "DISPLAY=" + display + " names no X server that answers";
-    const std::string noWayland = "WAYLAND_DISPLAY=wayland-gone names no Wayland compositor that answers (none listens on "
-        + runtime + "/wayland-gone)";
+    const std::string noWayland =
+        "WAYLAND_DISPLAY=wayland-gone names no Wayland compositor that answers (none listens on " + runtime
+        + "/wayland-gone)";
     struct Case {
         std::vector<std::pair<const char*, std::string>> Variables;
         std::string Why;

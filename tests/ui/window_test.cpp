@@ -5,10 +5,10 @@
 
 #include <QAccessible>
 #include <QLabel>
-#include <QScreen>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "fake_serial.h"
@@ -386,7 +386,7 @@ TEST_F(Window, LabelsAreTiedToTheirBoxes)
 {
     const ScreenReaderOn reader;
     const std::pair<const char*, const char*> tied[] = {
-        {"Label1", "TxtDAD"},     {"Label2", "TxtSAD"}, {"Label8(0)", "Command"},    {"Label8(1)", "rCMD"},
+        {"Label1", "TxtDAD"},     {"Label2", "TxtSAD"},     {"Label8(0)", "Command"}, {"Label8(1)", "rCMD"},
         {"Label5", "TxtReceive"}, {"Label6", "Untreat(0)"}, {"Label3(0)", "TxtData"}, {"Label4", "Untreat(1)"},
     };
     for (const auto& [label, box] : tied) {

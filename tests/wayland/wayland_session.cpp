@@ -53,14 +53,13 @@ std::string Compositor::Start(const std::filesystem::path& runtime, int width, i
     socket_ = "ostrel-wayland";
     const std::filesystem::path log = runtime / "weston.log";
     try {
-        weston_.emplace(testing::Launch{{"weston", "--backend=headless-backend.so", "--use-pixman",
-                                         "--socket=" + socket_, "--width=" + std::to_string(width),
-                                         "--height=" + std::to_string(height), "--idle-time=0", "--debug",
-                                         "--log=" + log.string()},
-                                        testing::EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime.string(),
-                                                                  "WAYLAND_DISPLAY", "DISPLAY"}),
-                                        runtime,
-                                        runtime / "weston.out"});
+        weston_.emplace(testing::Launch{
+            {"weston", "--backend=headless-backend.so", "--use-pixman", "--socket=" + socket_,
+             "--width=" + std::to_string(width), "--height=" + std::to_string(height), "--idle-time=0", "--debug",
+             "--log=" + log.string()},
+            testing::EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime.string(), "WAYLAND_DISPLAY", "DISPLAY"}),
+            runtime,
+            runtime / "weston.out"});
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -79,9 +78,10 @@ std::string SessionBus::Start(const std::filesystem::path& runtime)
     const Environment environment =
         testing::EnvironmentWith({"XDG_RUNTIME_DIR=" + runtime.string(), "DBUS_SESSION_BUS_ADDRESS=" + address});
     try {
-        daemon_.emplace(testing::Launch{
-            {"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address}, environment, runtime,
-            runtime / "dbus.log"});
+        daemon_.emplace(testing::Launch{{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
+                                        environment,
+                                        runtime,
+                                        runtime / "dbus.log"});
     } catch (const std::exception& e) {
         return e.what();
     }
@@ -89,9 +89,9 @@ std::string SessionBus::Start(const std::filesystem::path& runtime)
         return "dbus-daemon took no clients within 20 s: " + LastOf(runtime / "dbus.log");
     // What a screen reader does when it starts: the toolkits of the
     // programs on the bus then make themselves readable.
-    const Outcome enabled = testing::Run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
-                                          "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status",
-                                          "string:IsEnabled", "variant:boolean:true"},
+    const Outcome enabled = testing::Run({"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                                          "/org/a11y/bus", "org.freedesktop.DBus.Properties.Set",
+                                          "string:org.a11y.Status", "string:IsEnabled", "variant:boolean:true"},
                                          environment, 20s);
     if (enabled.Status != 0)
         return "accessibility could not be switched on: " + enabled.Err;
@@ -100,7 +100,7 @@ std::string SessionBus::Start(const std::filesystem::path& runtime)
 
 ScreenReader::ScreenReader(const std::filesystem::path& runtime, pid_t console)
     : environment_(testing::EnvironmentWith(
-          {"XDG_RUNTIME_DIR=" + runtime.string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "bus").string()})),
+        {"XDG_RUNTIME_DIR=" + runtime.string(), "DBUS_SESSION_BUS_ADDRESS=unix:path=" + (runtime / "bus").string()})),
       console_(std::to_string(console))
 {
 }

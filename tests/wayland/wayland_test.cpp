@@ -44,11 +44,15 @@ protected:
     // it finds the bus where libdbus looks. Changes as for EnvironmentWith.
     void StartConsole(const std::vector<std::string>& changes)
     {
-        std::vector<std::string> all{"WAYLAND_DISPLAY=" + compositor.Socket(), "XDG_RUNTIME_DIR=" + folder.Path().string(),
-                                     "DISPLAY", "QT_QPA_PLATFORM", "DBUS_SESSION_BUS_ADDRESS", "XDG_SESSION_TYPE"};
+        std::vector<std::string> all{"WAYLAND_DISPLAY=" + compositor.Socket(),
+                                     "XDG_RUNTIME_DIR=" + folder.Path().string(),
+                                     "DISPLAY",
+                                     "QT_QPA_PLATFORM",
+                                     "DBUS_SESSION_BUS_ADDRESS",
+                                     "XDG_SESSION_TYPE"};
         all.insert(all.end(), changes.begin(), changes.end());
-        console.emplace(testing::Launch{{OSTREL_PATH}, testing::EnvironmentWith(all), folder.Path(),
-                                        folder.Path() / "console.log"});
+        console.emplace(testing::Launch{
+            {OSTREL_PATH}, testing::EnvironmentWith(all), folder.Path(), folder.Path() / "console.log"});
         reader.emplace(folder.Path(), console->Pid());
         ASSERT_TRUE(testing::WaitUntil([&] { return reader->Window().has_value() || !console->Running(); }, 60s));
         ASSERT_TRUE(console->Running()) << "the console ended: " << testing::FileText(folder.Path() / "console.log");
@@ -114,13 +118,14 @@ TEST_P(RunsOnWayland, ShowsItsWindowAndAnOperatorsSessionWorks)
     EXPECT_EQ(reader->Text("R4(3)"), "---") << "a scan fills rows 4 to 15 only";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Chosen, RunsOnWayland,
-    ::testing::Values(HowWaylandIsChosen{"QtPlatform", {"QT_QPA_PLATFORM=wayland"}},
-                      HowWaylandIsChosen{"SessionType", {"XDG_SESSION_TYPE=wayland"}},
-                      // Both named, only the compositor answers.
-                      HowWaylandIsChosen{"StaleX11Display", {"DISPLAY=:4711"}}),
-    [](const ::testing::TestParamInfo<HowWaylandIsChosen>& info) { return std::string(info.param.What); });
+INSTANTIATE_TEST_SUITE_P(Chosen, RunsOnWayland,
+                         ::testing::Values(HowWaylandIsChosen{"QtPlatform", {"QT_QPA_PLATFORM=wayland"}},
+                                           HowWaylandIsChosen{"SessionType", {"XDG_SESSION_TYPE=wayland"}},
+                                           // Both named, only the compositor answers.
+                                           HowWaylandIsChosen{"StaleX11Display", {"DISPLAY=:4711"}}),
+                         [](const ::testing::TestParamInfo<HowWaylandIsChosen>& info) {
+                             return std::string(info.param.What);
+                         });
 
 // As a screen reader hears the whole window: each control by a name a
 // person understands, its design name beside it, each box tied to its
