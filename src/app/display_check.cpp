@@ -136,15 +136,23 @@ std::string ChosenFailure(const std::string& chosen, const std::vector<Platform>
 // With no platform chosen Qt picks one by itself, which may be the one that
 // does not answer (XDG_SESSION_TYPE=wayland picks Wayland): the one that
 // answers is chosen for it.
+// Why neither answers; a variable not set is not worth naming beside one
+// that is.
+std::string BothFailures(const std::string& x11, const std::string& wayland)
+{
+    if (Variable("DISPLAY").empty())
+        return wayland;
+    if (Variable("WAYLAND_DISPLAY").empty())
+        return x11;
+    return x11 + ", and " + wayland;
+}
+
 std::string UnchosenFailure()
 {
     const std::string x11 = X11Failure();
     const std::string wayland = WaylandFailure();
-    // A variable not set is not worth naming beside one that is.
     if (!x11.empty() && !wayland.empty())
-        return NoDisplayLine(Variable("DISPLAY").empty()               ? wayland
-                                 : Variable("WAYLAND_DISPLAY").empty() ? x11
-                                                                       : x11 + ", and " + wayland);
+        return NoDisplayLine(BothFailures(x11, wayland));
     if (x11.empty() != wayland.empty())
         ::setenv("QT_QPA_PLATFORM", x11.empty() ? "xcb" : "wayland", 1);
     return {};

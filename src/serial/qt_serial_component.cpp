@@ -226,9 +226,7 @@ std::string QtSerialComponent::Input()
 void QtSerialComponent::HoldReception(bool held)
 {
     if (!held) {
-        for (const QPointer<QSocketNotifier>& notifier : std::exchange(held_, {}))
-            if (notifier)
-                notifier->setEnabled(true);
+        ReleaseReception();
         return;
     }
     for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
@@ -236,6 +234,14 @@ void QtSerialComponent::HoldReception(bool held)
             notifier->setEnabled(false);
             held_.emplace_back(notifier);
         }
+    }
+}
+
+void QtSerialComponent::ReleaseReception()
+{
+    for (const QPointer<QSocketNotifier>& notifier : std::exchange(held_, {})) {
+        if (notifier)
+            notifier->setEnabled(true);
     }
 }
 

@@ -69,6 +69,7 @@ private:
     SerialStatus PlatformFailure(int number);
     std::string LossReason();
     void OnError(QSerialPort::SerialPortError error);
+    void ReleaseReception();
 
     QSerialPort port_{this};
     DeviceTest isPseudoTerminal_;

@@ -127,6 +127,19 @@ INSTANTIATE_TEST_SUITE_P(Chosen, RunsOnWayland,
                              return std::string(info.param.What);
                          });
 
+// A control named in words a person understands, its design name beside
+// them, and never read-only and editable at once.
+void ExpectNamedAndNotBoth(const ScreenReader::Control& control)
+{
+    if (control.Description == "ReceivedView" || control.Role == "filler")
+        return;
+    EXPECT_FALSE(control.Name.empty()) << control.Description;
+    EXPECT_FALSE(control.Description.empty()) << control.Name;
+    if (control.Role == "text")
+        EXPECT_NE(control.Name, control.Description) << "a box is named in the operator's words";
+    EXPECT_FALSE(control.Has("read only") && control.Has("editable")) << control.Description;
+}
+
 // As a screen reader hears the whole window: each control by a name a
 // person understands, its design name beside it, each box tied to its
 // label; no read-only box editable, and what the reader writes into one
@@ -137,15 +150,8 @@ TEST_F(ConsoleOnWayland, AScreenReaderHearsTheOperatorsWordsAndCannotWriteReadOn
     const std::optional<std::vector<ScreenReader::Control>> tree = reader->Tree();
     ASSERT_TRUE(tree);
     ASSERT_GE(tree->size(), 147u + 20u + 9u) << "every text box, button and label";
-    for (const ScreenReader::Control& control : *tree) {
-        if (control.Description == "ReceivedView" || control.Role == "filler")
-            continue;
-        EXPECT_FALSE(control.Name.empty()) << control.Description;
-        EXPECT_FALSE(control.Description.empty()) << control.Name;
-        if (control.Role == "text")
-            EXPECT_NE(control.Name, control.Description) << "a box is named in the operator's words";
-        EXPECT_FALSE(control.Has("read only") && control.Has("editable")) << control.Description;
-    }
+    for (const ScreenReader::Control& control : *tree)
+        ExpectNamedAndNotBoth(control);
     const auto find = [&](const std::string& name) {
         for (const ScreenReader::Control& control : *tree)
             if (control.Description == name)
