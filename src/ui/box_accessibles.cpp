@@ -26,13 +26,11 @@ QString TextBetween(const QPlainTextEdit& box, int start, int end)
     return box.toPlainText().mid(start, end - start);
 }
 
-// What a screen reader reads of the raw strings box: the text given, not
-// its dots; and of a read-only box, its text, which the reader cannot
-// change: neither box offers text to be written. Everything but the text
-// is the box's own.
-class PlainTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+// A box a screen reader reads as text, with no text to be written: its
+// value is all its text, and it gives no text attributes.
+class TextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
 public:
-    explicit PlainTextAccessible(QPlainTextEdit* box) : QAccessibleWidget(box, QAccessible::EditableText) { }
+    explicit TextAccessible(QWidget* box) : QAccessibleWidget(box, QAccessible::EditableText) { }
 
     void* interface_cast(QAccessible::InterfaceType type) override
     {
@@ -44,9 +42,27 @@ public:
     QString text(QAccessible::Text t) const override
     {
         if (t == QAccessible::Value)
-            return TextBetween(Box(), 0, characterCount());
+            return text(0, characterCount());
         return QAccessibleWidget::text(t);
     }
+    using QAccessibleTextInterface::text;
+
+    QString attributes(int offset, int* start, int* end) const override
+    {
+        *start = offset;
+        *end = offset;
+        return {};
+    }
+};
+
+// What a screen reader reads of the raw strings box: the text given, not
+// its dots; and of a read-only box, its text, which the reader cannot
+// change: neither box offers text to be written. Everything but the text
+// is the box's own.
+class PlainTextAccessible : public TextAccessible {
+public:
+    explicit PlainTextAccessible(QPlainTextEdit* box) : TextAccessible(box) { }
+    using TextAccessible::text;
 
     QAccessible::State state() const override
     {
@@ -108,12 +124,6 @@ public:
         setSelection(0, start, end);
         Box().ensureCursorVisible();
     }
-    QString attributes(int offset, int* start, int* end) const override
-    {
-        *start = offset;
-        *end = offset;
-        return {};
-    }
 
 private:
     QPlainTextEdit& Box() const { return *static_cast<QPlainTextEdit*>(widget()); }
@@ -122,23 +132,10 @@ private:
 // A read-only single-line box as a screen reader reads it: the text it
 // shows (a received box drawn by its view included), its selection and
 // cursor, and no text to be written.
-class ReadOnlyLineAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+class ReadOnlyLineAccessible : public TextAccessible {
 public:
-    explicit ReadOnlyLineAccessible(QLineEdit* box) : QAccessibleWidget(box, QAccessible::EditableText) { }
-
-    void* interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface*>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return ShownText(Box());
-        return QAccessibleWidget::text(t);
-    }
+    explicit ReadOnlyLineAccessible(QLineEdit* box) : TextAccessible(box) { }
+    using TextAccessible::text;
 
     QAccessible::State state() const override
     {
@@ -188,12 +185,6 @@ public:
     }
     int offsetAtPoint(const QPoint& point) const override { return Box().cursorPositionAt(Box().mapFromGlobal(point)); }
     void scrollToSubstring(int start, int end) override { setSelection(0, start, end); }
-    QString attributes(int offset, int* start, int* end) const override
-    {
-        *start = offset;
-        *end = offset;
-        return {};
-    }
 
 private:
     QLineEdit& Box() const { return *static_cast<QLineEdit*>(widget()); }

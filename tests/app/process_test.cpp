@@ -85,6 +85,30 @@ TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
+using Variables = std::vector<std::pair<const char*, std::string>>;
+
+// The built program started in folder with none of the display variables
+// but these; what it said on standard error, once it ended with status 1.
+std::string ErrorsWithoutADisplay(const std::string& folder, const Variables& variables)
+{
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    for (const auto& [name, value] : variables)
+        environment.insert(name, QString::fromStdString(value));
+    program.setProcessEnvironment(environment);
+    program.start(OSTREL_PATH, {});
+    if (!program.waitForFinished(10000)) {
+        ADD_FAILURE() << "the program is still running";
+        return {};
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    return program.readAllStandardError().toStdString();
+}
+
 // Without a display Qt would abort with a core dump and a message about
 // platform plugins; the program says what it needs instead.
 TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
@@ -93,20 +117,10 @@ TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
     pty.WriteConfiguration("COM1 9600,N,8,1\r\n");
     for (const char* platform : {"", "xcb", "wayland"}) {
         SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + platform);
-        QProcess program;
-        program.setWorkingDirectory(QString::fromStdString(pty.Folder().Path().string()));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(name);
+        Variables variables;
         if (*platform)
-            environment.insert("QT_QPA_PLATFORM", platform);
-        program.setProcessEnvironment(environment);
-        program.start(OSTREL_PATH, {});
-        ASSERT_TRUE(program.waitForFinished(10000));
-
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_EQ(program.readAllStandardError().toStdString(),
+            variables.emplace_back("QT_QPA_PLATFORM", platform);
+        EXPECT_EQ(ErrorsWithoutADisplay(pty.Folder().Path().string(), variables),
                   "ostrel: needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
                   "desktop session, or under a virtual display: xvfb-run -a ostrel\n");
     }
@@ -136,7 +150,7 @@ TEST(Program, WithAStaleDisplaySaysWhichInOneLineAndEndsWithStatusOne)
         "WAYLAND_DISPLAY=wayland-gone names no Wayland compositor that answers (none listens on " + runtime
         + "/wayland-gone)";
     struct Case {
-        std::vector<std::pair<const char*, std::string>> Variables;
+        Variables Set;
         std::string Why;
     };
     const Case cases[] = {
@@ -149,21 +163,9 @@ TEST(Program, WithAStaleDisplaySaysWhichInOneLineAndEndsWithStatusOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Why);
-        QProcess program;
-        program.setWorkingDirectory(QString::fromStdString(runtime));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(name);
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime));
-        for (const auto& [name, value] : c.Variables)
-            environment.insert(name, QString::fromStdString(value));
-        program.setProcessEnvironment(environment);
-        program.start(OSTREL_PATH, {});
-        ASSERT_TRUE(program.waitForFinished(10000));
-
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_EQ(program.readAllStandardError().toStdString(),
+        Variables variables = c.Set;
+        variables.emplace_back("XDG_RUNTIME_DIR", runtime);
+        EXPECT_EQ(ErrorsWithoutADisplay(runtime, variables),
                   "ostrel: needs a graphical display, and " + c.Why
                       + "; start it from a desktop session, or under a virtual display: xvfb-run -a ostrel\n");
     }

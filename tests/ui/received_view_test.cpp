@@ -18,6 +18,7 @@
 #include "form1.h"
 #include "received_view.h"
 #include "recording_boxes.h"
+#include "screen_reader_on.h"
 #include "text_boxes.h"
 
 namespace ostrel {
@@ -154,15 +155,9 @@ TEST_F(ReceivedViewTest, AClickedBoxIsALineEditToSelectAndCopy)
     ExpectBoxesAsTheOracle(form, OnScreen());
 }
 
-// A screen reader is on while it lives, as the platform's accessibility
-// bridge turns it on when one starts.
-class ScreenReader {
+// A screen reader, on while it lives.
+class ScreenReader : public testing::ScreenReaderOn {
 public:
-    ScreenReader() { QAccessible::setActive(true); }
-    ~ScreenReader() { QAccessible::setActive(false); }
-    ScreenReader(const ScreenReader&) = delete;
-    ScreenReader& operator=(const ScreenReader&) = delete;
-
     // The window's accessible child of that design name, which a box
     // carries as its description.
     static QAccessibleInterface* Find(QWidget& window, const QString& name)

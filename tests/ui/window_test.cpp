@@ -14,6 +14,7 @@
 #include "fake_serial.h"
 #include "form1.h"
 #include "recording_boxes.h"
+#include "screen_reader_on.h"
 #include "text_boxes.h"
 #include "visible_controls_box.h"
 
@@ -322,15 +323,7 @@ TEST_F(Window, OffersNoMaximize)
     EXPECT_TRUE(form.windowFlags() & Qt::WindowTitleHint);
 }
 
-// A screen reader is on while it lives, as the platform's accessibility
-// bridge turns it on when one starts.
-class ScreenReaderOn {
-public:
-    ScreenReaderOn() { QAccessible::setActive(true); }
-    ~ScreenReaderOn() { QAccessible::setActive(false); }
-    ScreenReaderOn(const ScreenReaderOn&) = delete;
-    ScreenReaderOn& operator=(const ScreenReaderOn&) = delete;
-};
+using testing::ScreenReaderOn;
 
 QAccessibleInterface* Accessible(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
 
@@ -377,8 +370,9 @@ TEST_F(Window, AScreenReaderHearsTheOperatorsWords)
         const std::string name = control->objectName().toStdString();
         EXPECT_EQ(Accessible(control)->text(QAccessible::Description), control->objectName()) << name;
         EXPECT_FALSE(Accessible(control)->text(QAccessible::Name).isEmpty()) << name;
-        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control))
+        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) {
             EXPECT_NE(Accessible(control)->text(QAccessible::Name), control->objectName()) << name;
+        }
     }
 }
 

@@ -135,8 +135,9 @@ void ExpectNamedAndNotBoth(const ScreenReader::Control& control)
         return;
     EXPECT_FALSE(control.Name.empty()) << control.Description;
     EXPECT_FALSE(control.Description.empty()) << control.Name;
-    if (control.Role == "text")
+    if (control.Role == "text") {
         EXPECT_NE(control.Name, control.Description) << "a box is named in the operator's words";
+    }
     EXPECT_FALSE(control.Has("read only") && control.Has("editable")) << control.Description;
 }
 
