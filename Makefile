@@ -93,4 +93,6 @@ bench: build
 	python3 bench/console_bench.py $(BUILD) --profile
 	python3 bench/console_bench.py $(BUILD) --together --rounds 3
 	python3 bench/console_bench.py $(BUILD) --long 10 --only-long
+	python3 bench/console_bench.py $(BUILD) --wayland --rates 1000 10000
+	python3 bench/console_bench.py $(BUILD) --screen-reader --rates 1000
 	python3 bench/tap_bench.py $(BUILD)

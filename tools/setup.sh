@@ -17,10 +17,11 @@ set -euo pipefail
 
 # libgtest-dev, libbenchmark-dev: configuring the tree at all; fonts-liberation:
 # the window's fonts; scdoc, python3: the man pages; librsvg2-bin: the icon's
-# sizes.
+# sizes; libxcb1-dev: the console asks the X server whether it answers before
+# Qt does; qt6-wayland: the console on a Wayland desktop.
 console=(
   cmake ninja-build g++ make pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6serialport6
+  qt6-base-dev qt6-serialport-dev libqt6serialport6 libxcb1-dev qt6-wayland
   libgtest-dev libbenchmark-dev
   fonts-liberation
   scdoc python3 librsvg2-bin
@@ -34,8 +35,11 @@ fuzz=(clang-14 libclang-rt-14-dev)
 # xauth: xvfb-run, which the console suggests when it finds no display;
 # locales: the number formats below; tshark: the tap's tests read its
 # captures with the Wireshark dissector; ser2net, socat: the remote bus's
-# test serves a line over TCP and back.
-test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat)
+# test serves a line over TCP and back; weston: the Wayland tests' compositor;
+# dbus-daemon, at-spi2-core, python3-pyatspi: their session bus, the
+# accessibility bus and registry, and the screen reader's client (the
+# library Orca reads programs through).
+test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat weston dbus-daemon at-spi2-core python3-pyatspi)
 # dpkg-dev, debhelper, fakeroot: make deb, which needs the avr part as well.
 deb=(dpkg-dev debhelper fakeroot)
 # The package tests: lintian; desktop-file-validate; appstreamcli;

@@ -17,12 +17,14 @@
 
 namespace {
 
-// The console needs no session bus. Without an address libdbus would fork
-// dbus-launch to start one, a child that can outlive the console; an
+// The console needs a session bus only for a screen reader to find it.
+// Without an address libdbus takes the bus at $XDG_RUNTIME_DIR/bus where
+// one listens, and would otherwise fork dbus-launch to start one, a child
+// that can outlive the console; where no bus is reachable at all, an
 // address of its own makes any attempt to connect fail at once instead.
 void KeepOffTheSessionBus()
 {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
+    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && !ostrel::SessionBusListens())
         ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
 }
 

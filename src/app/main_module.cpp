@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "configuration.h"
 #include "decode.h"
@@ -21,9 +21,26 @@ namespace ostrel {
 
 namespace {
 
+// Waits out the nap on window events: a click, a repaint or a screen
+// reader's question is answered at once, not at the end of the nap, while
+// the port's bytes gather as during a sleep.
+void Nap(std::chrono::nanoseconds nap, SerialComponent& serial)
+{
+    bool over = false;
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, [&over] { over = true; });
+    end.start(std::chrono::ceil<std::chrono::milliseconds>(nap));
+    serial.HoldReception(true);
+    while (!over)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    serial.HoldReception(false);
+}
+
 void PumpLoopEvents(bool now, const FramePacer& frames, SerialComponent& serial, Naps& naps)
 {
-    // Sleeping while bytes wait in the component or in the ring would leave
+    // Napping while bytes wait in the component or in the ring would leave
     // them until some unrelated event arrived; what a frame wrote is drawn.
     if (now) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -31,7 +48,7 @@ void PumpLoopEvents(bool now, const FramePacer& frames, SerialComponent& serial,
     }
     if (frames.Pending()) {
         const std::chrono::nanoseconds nap = naps.Next(frames.UntilFrame());
-        std::this_thread::sleep_for(nap);
+        Nap(nap, serial);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         naps.Gathered(nap, serial.InBufferCount());
         return;
@@ -48,7 +65,7 @@ bool BytesWaiting(const Declarations& state, SerialComponent& serial)
 
 void SendFramesOverTheConnection()
 {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 

@@ -24,7 +24,8 @@ using ProgramEnd = std::function<void(int status)>;
 
 // Has Qt send the window's frames to the X server over the connection, not
 // through shared memory, unless the user chose; before the application is
-// made. Under a stream the window repaints a few dozen small boxes 30
+// made, and only where Qt is to use X11 (QT_QPA_PLATFORM says xcb, as the
+// display check leaves it where X11 alone answers). Under a stream the window repaints a few dozen small boxes 30
 // times a second, and through shared memory Qt waits for the server at
 // every paint until it has read the last one: sending the few kilobytes
 // took up to a sixth less of the console's time, the server's included.
@@ -42,12 +43,13 @@ class FramePacer;
 // written at the pacer's next frame.
 void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePacer& frames);
 
-// Runs every pending window event; never sleeps.
+// Runs every pending window event; never waits.
 void PumpPendingEvents();
 
 // Under a stream of telegrams, what arrives before the next frame is shown
 // in that frame anyway: with no bytes waiting and texts pending, the loop
-// sleeps until the frame, the bytes gather in the port meanwhile and are
+// naps until the frame, answering window events only, the bytes gather in
+// the port meanwhile and are
 // taken in a few full passes instead of one wake-up each. A nap lasts no
 // longer than it takes the stream seen in the nap before to bring
 // NapBytes, and never less than ShortestNap: 4 ms of a pseudo-terminal at

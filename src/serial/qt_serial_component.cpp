@@ -11,6 +11,7 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSocketNotifier>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -217,6 +218,31 @@ std::string QtSerialComponent::Input()
     if (!port_.isOpen())
         return {};
     return (inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll()).toStdString();
+}
+
+// QSerialPort takes bytes through a read notifier of its own, a child of
+// the port, whenever the event loop runs; held, the notifiers that take
+// them are off, and the bytes wait in the system as during a sleep.
+void QtSerialComponent::HoldReception(bool held)
+{
+    if (!held) {
+        ReleaseReception();
+        return;
+    }
+    for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled()) {
+            notifier->setEnabled(false);
+            held_.emplace_back(notifier);
+        }
+    }
+}
+
+void QtSerialComponent::ReleaseReception()
+{
+    for (const QPointer<QSocketNotifier>& notifier : std::exchange(held_, {})) {
+        if (notifier)
+            notifier->setEnabled(true);
+    }
 }
 
 SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)

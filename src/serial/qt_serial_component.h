@@ -6,9 +6,12 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 
 #include "port_target.h"
 #include "serial_component.h"
@@ -51,6 +54,7 @@ public:
     int InBufferCount() override;
     std::string Input() override;
     SerialStatus SetOutput(std::string_view bytes) override;
+    void HoldReception(bool held) override;
 
 private:
     SerialStatus OpenDevice();
@@ -65,6 +69,7 @@ private:
     SerialStatus PlatformFailure(int number);
     std::string LossReason();
     void OnError(QSerialPort::SerialPortError error);
+    void ReleaseReception();
 
     QSerialPort port_{this};
     DeviceTest isPseudoTerminal_;
@@ -78,6 +83,8 @@ private:
     std::string route_;  // where the port number led at the last open
     std::string entry_;  // what the port number named at the last open
     std::optional<PortLoss> loss_;
+    // The port's read notifiers that HoldReception turned off.
+    std::vector<QPointer<QSocketNotifier>> held_;
 };
 
 }  // namespace ostrel

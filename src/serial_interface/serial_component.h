@@ -83,6 +83,12 @@ public:
     // before it returns. When it cannot, nothing of them stays queued to go
     // out later.
     virtual SerialStatus SetOutput(std::string_view bytes) = 0;
+
+    // While held, received bytes wait in the operating system and wake no
+    // event loop: the loop can answer window events while it lets a
+    // stream gather. Released, they are taken as before. A component that
+    // takes bytes only when asked has nothing to hold.
+    virtual void HoldReception(bool /*held*/) { }
 };
 
 }  // namespace ostrel

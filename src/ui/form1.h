@@ -15,6 +15,10 @@
 
 namespace ostrel {
 
+// Whether the platform lets a program place its own window: not under
+// Wayland, where the compositor places every window.
+bool PlacesItsWindow();
+
 // The console's one window: operator panel on the left, service panel to
 // the right of the design width.
 class Form1 : public QWidget {
@@ -66,6 +70,7 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void PlaceOnScreen();
+    void KeepOnScreen();
     void Form_Unload();
 
     Declarations& state_;
