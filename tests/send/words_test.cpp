@@ -85,12 +85,15 @@ TEST(SendOptions, BadValuesAreRefusedByName)
         {{"--to", "4", "row-request"}, "row-request needs a number from 0 to 3 after it (the codes 16 to 19)"},
         {{"--to", "4", "row-request", "4"},
          "row-request needs a number from 0 to 3 after it (the codes 16 to 19), not \"4\""},
-        {{"--to", "4", "253", "--wait", "0"}, "--wait needs a number of seconds greater than 0, not \"0\""},
+        {{"--to", "4", "253", "--wait", "0"},
+         "--wait needs a number of seconds greater than 0 and at most 1000000, not \"0\""},
         {{"--to", "4", "253", "--port", "0"}, "--port needs a port number from 1 to 255 (COM1 to COM255), not \"0\""},
         {{"--to", "4", "253", "--port"}, "--port needs a value"},
         {{"--to", "4", "253", "--json=yes"}, "--json takes no value"},
         {{"--script", "t", "253"}, "a script sends what its lines say; \"253\" has no place beside --script"},
         {{"--script", "t", "--wait", "1"}, "a script waits with its expect lines; --wait has no place beside --script"},
+        {{"--to", "4", "253", "--wait", "1e10"},
+         "--wait needs a number of seconds greater than 0 and at most 1000000, not \"1e10\""},
     };
     for (const auto& c : cases) {
         const auto o = Parse(c.Args);
