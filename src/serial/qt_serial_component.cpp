@@ -219,6 +219,12 @@ std::string QtSerialComponent::Input()
     return (inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll()).toStdString();
 }
 
+void QtSerialComponent::DiscardInput()
+{
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
+}
+
 SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
 {
     if (!port_.isOpen())

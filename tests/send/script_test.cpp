@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(SendScript, EachLineIsOneStepWithItsNumber)
     const auto& back = std::get<Expectation>(s[3].What);
     EXPECT_EQ(back.To, 2) << "expect waits at the last send's source";
     EXPECT_EQ(back.Data, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_FALSE(back.From);
+    EXPECT_EQ(back.From, 7) << "the node the last send went to";
     EXPECT_EQ(std::get<Pause>(s[4].What).Seconds, 0.1);
 }
 
@@ -89,6 +90,34 @@ TEST(SendScript, TheFirstBadLineRefusesTheScriptByItsNumber)
         const auto steps = ParseScript(c.Script, CommandLine());
         ASSERT_FALSE(steps) << c.Script;
         EXPECT_EQ(steps.Error(), c.Why) << c.Script;
+    }
+}
+
+struct Awaited {
+    std::string Script;
+    std::uint8_t To;
+    std::optional<std::uint8_t> From;
+    std::optional<std::uint8_t> Cmd;
+};
+
+TEST(SendScript, AnExpectWaitsForTheAnswerToTheSendBeforeItAsTheLineNarrowsIt)
+{
+    const std::vector<Awaited> cases{
+        {"send --to 4 row-write 2 1 2 3 4\nexpect within 1\n", 1, 4, 18},
+        {"send --to 4 --from 3 row-request 1\nexpect within 1\n", 3, 4, 17},
+        {"send --to 4 scan-on\nexpect cmd scan-row 3 within 1\n", 1, 4, 23},
+        {"send --to 4 128 1 2 3 4\nexpect from 5 within 1\n", 1, 5, 128},
+        {"send --to 4 253\nsleep 1\nexpect within 1\n", 1, 4, 253},
+        {"expect within 1\n", 1, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto steps = ParseScript(c.Script, CommandLine(7));
+        ASSERT_TRUE(steps) << c.Script << steps.Error();
+        const auto& e = std::get<Expectation>(steps.Value().back().What);
+        EXPECT_EQ(e.To, c.To) << c.Script;
+        EXPECT_EQ(e.From, c.From) << c.Script;
+        EXPECT_EQ(e.Cmd, c.Cmd) << c.Script;
+        EXPECT_FALSE(e.Data) << c.Script;
     }
 }
 

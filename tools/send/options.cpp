@@ -18,6 +18,16 @@ constexpr const char* AnAddress = "an address from 0 to 255";
 
 bool IsOption(std::string_view arg) { return arg.starts_with("--") || arg == "-h"; }
 
+// The failure reads after the option's name, as a setter's does.
+Result<> TakeAnswer(Options& o, std::string_view v)
+{
+    auto cmd = ParseCommandText(v);
+    if (!cmd)
+        return Failure{"needs a command: " + cmd.Error()};
+    o.Answer = cmd.Value();
+    return {};
+}
+
 // Goes through the arguments once; the first bad one ends it. What is not
 // an option is the telegram: the command and its data.
 class Parser {
@@ -58,6 +68,7 @@ Parser::Parser(bool addressesOnly)
         {"--port", cli::Number<std::uint8_t>(&Options::Port, 1, "a port number from 1 to 255 (COM1 to COM255)")},
         {"--settings", cli::NonEmpty(&Options::Settings, "settings")},
         {"--wait", cli::Time(&Options::Wait)},
+        {"--answer", TakeAnswer},
         {"--script", cli::NonEmpty(&Options::Script, "a file or -")},
     });
 }
@@ -70,19 +81,27 @@ Result<> Parser::TakeWord(std::string_view arg)
     return {};
 }
 
+Result<Options> CheckedScript(const Parser& p)
+{
+    const Options& o = p.Parsed;
+    if (!p.Words.empty())
+        return Failure{"a script sends what its lines say; \"" + std::string(p.Words.front())
+                       + "\" has no place beside --script"};
+    if (o.Wait || o.Answer)
+        return Failure{std::string("a script waits with its expect lines; ") + (o.Wait ? "--wait" : "--answer")
+                       + " has no place beside --script"};
+    return o;
+}
+
 Result<Options> Checked(Parser& p)
 {
     Options& o = p.Parsed;
     if (o.Help || o.Version)
         return o;
-    if (o.Script) {
-        if (!p.Words.empty())
-            return Failure{"a script sends what its lines say; \"" + std::string(p.Words.front())
-                           + "\" has no place beside --script"};
-        if (o.Wait)
-            return Failure{"a script waits with its expect lines; --wait has no place beside --script"};
-        return o;
-    }
+    if (o.Script)
+        return CheckedScript(p);
+    if (o.Answer && !o.Wait)
+        return Failure{"--answer names what --wait waits for; it needs --wait"};
     if (!o.Send.To)
         return Failure{"no destination: --to ADDRESS is needed"};
     auto content = ParseContent(p.Words);
