@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -412,6 +413,49 @@ TEST_F(SendFixture, AScriptTimeBeyondTheLongestIsRefused)
                       + " needs a number of seconds greater than 0 and at most 1000000, not \"1e300\"\n");
     }
     EXPECT_FALSE(NodeReceivedBeforeAMarker(253)) << node->Log();
+}
+
+// ostrel-send itself, past its start, takes the ending signals.
+bool CatchesEndingSignals(pid_t pid)
+{
+    std::error_code error;
+    if (std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) != OSTREL_SEND_PATH)
+        return false;
+    const auto sets = testing::SignalSetsOf(pid);
+    return (sets.Caught & ~sets.Blocked & testing::EndingSignalSet()) == testing::EndingSignalSet();
+}
+
+// A script from a pipe left open, or from a FIFO nobody writes, is read
+// until its end comes; an ending signal ends the reading at once, with the
+// status of an ending signal, and nothing is sent.
+TEST_F(SendFixture, AnEndingSignalEndsTheReadingOfTheScript)
+{
+    ASSERT_TRUE(StartNode({}));
+    ASSERT_EQ(::mkfifo((folder.Path() / "script.fifo").c_str(), 0600), 0);
+    const std::pair<int, std::string> readings[] = {{SIGINT, "-"}, {SIGTERM, "script.fifo"}, {SIGHUP, "-"}};
+    for (const auto& [signal, script] : readings) {
+        int pipe[2];
+        ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+        const std::string begun = "send 202\n";
+        ASSERT_EQ(::write(pipe[1], begun.data(), begun.size()), static_cast<ssize_t>(begun.size()));
+        testing::Child send(
+            testing::Launch{{"/bin/sh", "-c", "exec \"$0\" --to 4 --script \"$1\" <&3", OSTREL_SEND_PATH, script},
+                            testing::EnvironmentWith({}),
+                            folder.Path(),
+                            folder.Path() / "send.out",
+                            folder.Path() / "send.err",
+                            pipe[0]});
+        ::close(pipe[0]);
+        EXPECT_TRUE(testing::WaitUntil([&] { return CatchesEndingSignals(send.Pid()); })) << script;
+        send.Signal(signal);
+        EXPECT_EQ(send.WaitForExit(10s), 1) << script << ", signal " << signal;
+        // The input ends: a program still reading it would send now.
+        ::close(pipe[1]);
+        EXPECT_EQ(testing::FileText(folder.Path() / "send.err"),
+                  "ostrel-send: ended by a signal while reading the script \"" + script + "\"; nothing sent\n");
+        std::filesystem::remove(folder.Path() / "send.err");
+    }
+    EXPECT_FALSE(NodeReceivedBeforeAMarker(202)) << node->Log();
 }
 
 TEST_F(SendFixture, WithoutConfigurationThePortMustBeGiven)
