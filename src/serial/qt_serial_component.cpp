@@ -245,6 +245,12 @@ void QtSerialComponent::ReleaseReception()
     }
 }
 
+void QtSerialComponent::DiscardInput()
+{
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
+}
+
 SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
 {
     if (!port_.isOpen())

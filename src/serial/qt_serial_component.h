@@ -56,6 +56,10 @@ public:
     SerialStatus SetOutput(std::string_view bytes) override;
     void HoldReception(bool held) override;
 
+    // Drops every received byte not read yet, the system's buffer's too:
+    // what waited there for whoever opened the device before.
+    void DiscardInput();
+
 private:
     SerialStatus OpenDevice();
     // Hands bytes to the system until they are all taken or the time is up;

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include "child.h"
 #include "port_locks.h"
 #include "pty_port.h"
 
@@ -248,18 +249,8 @@ TEST(Program, ASignalEndsItWhileStartUpWaitsAtItsErrorBox)
 // The process holds back or catches all three ending signals: main runs.
 bool TakesEndingSignals(qint64 pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    unsigned long long blocked = 0;
-    unsigned long long caught = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigBlk:", 0) == 0)
-            blocked = std::stoull(line.substr(7), nullptr, 16);
-        if (line.rfind("SigCgt:", 0) == 0)
-            caught = std::stoull(line.substr(7), nullptr, 16);
-    }
-    const auto bit = [](int signal) { return 1ULL << (signal - 1); };
-    const unsigned long long ending = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
-    return ((blocked | caught) & ending) == ending;
+    const auto sets = testing::SignalSetsOf(static_cast<pid_t>(pid));
+    return ((sets.Blocked | sets.Caught) & testing::EndingSignalSet()) == testing::EndingSignalSet();
 }
 
 bool WaitUntil(const std::function<bool()>& done)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child.h"
+#include "temp_folder.h"
 
 namespace ostrel::testing {
 namespace {
@@ -41,6 +42,20 @@ TEST_P(Tools, RefusedArgumentsGiveOneLineAndStatusTwo)
     EXPECT_EQ(r.Status, 2);
     EXPECT_EQ(r.Out, "");
     EXPECT_EQ(r.Err, std::string(GetParam().Name) + ": unknown option --bogus (see --help)\n");
+}
+
+// Every time option goes through the one parsing of seconds and its bound.
+// Run in a folder of its own: a tool that took the time would start there.
+TEST_P(Tools, ATimeBeyondTheLongestIsRefused)
+{
+    const WorkFolder folder;
+    for (const char* seconds : {"1e10", "1000000.5"}) {
+        const auto r = testing::Run({GetParam().Path, "--seconds", seconds}, EnvironmentWith({}), 30s);
+        EXPECT_EQ(r.Status, 2) << seconds;
+        EXPECT_EQ(r.Err,
+                  std::string(GetParam().Name) + ": --seconds needs a number of seconds greater than 0 and at "
+                      + "most 1000000, not \"" + seconds + "\" (see --help)\n");
+    }
 }
 
 const Tool EachTool[] = {

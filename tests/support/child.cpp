@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -100,6 +101,25 @@ Environment EnvironmentWith(const std::vector<std::string>& changes)
         if (change.find('=') != std::string::npos)
             result.push_back(change);
     return result;
+}
+
+SignalSets SignalSetsOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    SignalSets sets;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0)
+            sets.Blocked = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind("SigCgt:", 0) == 0)
+            sets.Caught = std::stoull(line.substr(7), nullptr, 16);
+    }
+    return sets;
+}
+
+std::uint64_t EndingSignalSet()
+{
+    const auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
+    return bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
 }
 
 Child::Child(const Launch& launch)

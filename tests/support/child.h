@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -56,6 +57,17 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+// The signals a process holds back and those it has a handler for, as
+// /proc/PID/status lists them: bit n - 1 stands for signal n.
+struct SignalSets {
+    std::uint64_t Blocked = 0;
+    std::uint64_t Caught = 0;
+};
+SignalSets SignalSetsOf(pid_t pid);
+
+// SIGINT, SIGTERM and SIGHUP as such a set.
+std::uint64_t EndingSignalSet();
 
 struct Outcome {
     std::optional<int> Status;  // nothing: killed at the limit

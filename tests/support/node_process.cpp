@@ -60,6 +60,7 @@ std::optional<int> NodeProcess::Wait(std::chrono::milliseconds within) { return 
 std::optional<int> NodeProcess::Terminate(std::chrono::milliseconds within)
 {
     child_.Signal(SIGTERM);
+    child_.Signal(SIGCONT);
     return child_.WaitForExit(within);
 }
 

@@ -157,7 +157,8 @@ Options:
   --baud N           the line rate the firmware was built for (default )"
         + std::to_string(built.Baud) + R"();
                      every byte takes ten bit times on the bus
-  --seconds S        end after S seconds (default: run until SIGINT or SIGTERM)
+  --seconds S        end after S seconds, at most 1000000 (default: run until
+                     SIGINT or SIGTERM)
   --pcapng FILE      write every byte on the bus the console sends or hears
                      to FILE as ostrel-tap does (pcapng, at simulated time;
                      bytes a collision garbled are marked)

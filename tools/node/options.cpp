@@ -129,8 +129,8 @@ Options:
                      The link is removed when the node ends.
   --address N[,N..]  act as these nodes, 0..255; repeatable (default 4)
   --to ADDR          destination of flood telegrams (default 1, the console)
-  --seconds S        end after S seconds (decimals allowed; default: run
-                     until SIGINT or SIGTERM)
+  --seconds S        end after S seconds (decimals allowed, at most 1000000;
+                     default: run until SIGINT or SIGTERM)
   --scan-rate N      scan telegrams a second per scanning node (default 10)
   --flood N          send N telegrams a second to --to, from the first
                      --address; as fast as the line takes them if N is
@@ -149,8 +149,9 @@ Options:
                      gives the same faults
   --baud N           never send faster than N/10 bytes a second, like a
                      serial line at N baud
-  --unplug-after S   after S seconds close the pseudo-terminal and remove
-                     the link, as if the device was pulled, and end
+  --unplug-after S   after S seconds (at most 1000000) close the
+                     pseudo-terminal and remove the link, as if the device
+                     was pulled, and end
   --pcapng FILE      write every byte on the line to FILE as ostrel-tap does
                      (pcapng, telegrams and noise both ways; outbound is
                      what the console sent)
