@@ -61,4 +61,10 @@ std::string UnknownLockFile(const std::string& device)
         + " s old; QSerialPort takes it as another program's until it is 30 s old";
 }
 
+std::string HeldByLockFile(const std::string& device)
+{
+    const std::string lock = UnknownLockFile(device);
+    return lock.empty() ? std::string() : "held by another program: " + lock;
+}
+
 }  // namespace ostrel

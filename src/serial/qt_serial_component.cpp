@@ -120,8 +120,8 @@ private:
 // cannot see from outside.
 std::string WhyNotOpened(const std::string& device)
 {
-    const std::string lock = UnknownLockFile(device);
-    return lock.empty() ? OpenFault(device) : "held by another program: " + lock;
+    const std::string lock = HeldByLockFile(device);
+    return lock.empty() ? OpenFault(device) : lock;
 }
 
 }  // namespace

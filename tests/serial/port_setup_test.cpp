@@ -278,6 +278,35 @@ TEST(DeviceRefusal, RefusalTextNamesTheMissingGroup)
     EXPECT_EQ(RefusalText(ENOENT, device.string()), "No such file or directory");
 }
 
+// Any group that gives its members read and write, but root's, is the way
+// in; without one the owner, group and mode say whose the device is.
+TEST(DeviceRefusal, RefusalTextNamesAGroupThatGivesAccess)
+{
+    const group* other = ::getgrnam("nogroup");
+    if (::geteuid() != 0 || !other)
+        GTEST_SKIP() << "needs root and the group nogroup to give a file away";
+    const testing::TempFolder dir;
+    const std::filesystem::path device = dir.Path() / "ttyUSB0";
+    dir.Write("ttyUSB0", "");
+    struct Case {
+        gid_t Group;
+        mode_t Mode;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {other->gr_gid, 0660,
+         "Permission denied; your user is not in the group nogroup: sudo adduser root nogroup, then log in again"},
+        {other->gr_gid, 0640, "Permission denied; the device belongs to user root and group nogroup, mode 0640"},
+        {0, 0660, "Permission denied; the device belongs to user root and group root, mode 0660"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Said);
+        ASSERT_EQ(::chown(device.c_str(), 0, c.Group), 0);
+        ASSERT_EQ(::chmod(device.c_str(), c.Mode), 0);
+        EXPECT_EQ(RefusalText(EACCES, device.string()), c.Said);
+    }
+}
+
 TEST_F(PortSetupOnPty, BadSettingsAreFatalNameTheWrongFieldAndLeaveThePortClosed)
 {
     const std::pair<const char*, const char*> cases[] = {
