@@ -256,7 +256,7 @@ PortTarget ResolveDevicePath(const std::string& path)
     if (error) {
         if (fs::is_symlink(entry, error))
             route += " → " + fs::read_symlink(entry, error).string();
-        return {path, route, {}, std::strerror(ENOENT)};
+        return {path, route, {}, std::strerror(ENOENT), true};
     }
     if (device != entry)
         route += " → " + device.string();

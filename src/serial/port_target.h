@@ -15,6 +15,9 @@ struct PortTarget {
     std::string Route;   // "./COM1 → /dev/pts/7", or "/dev/ttyS0" when no COM1 entry is there
     std::string Device;  // the character device to open; empty when there is none
     std::string Fault;   // why there is none
+    // Nothing is where the entry leads (no such file, or a link that leads
+    // nowhere): a device unplugged, or one that was never there.
+    bool Missing = false;
 };
 
 PortTarget ResolvePortTarget(int port);

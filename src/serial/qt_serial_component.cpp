@@ -299,8 +299,11 @@ SerialStatus QtSerialComponent::OpenDevice()
     const PortTarget target = ResolvePortTarget(commPort_);
     route_ = target.Route;
     entry_ = target.Entry;
-    if (target.Device.empty())
-        return Unavailable(route_ + ": " + target.Fault);
+    if (target.Device.empty()) {
+        SerialStatus missing = Unavailable(route_ + ": " + target.Fault);
+        missing.Missing = target.Missing;
+        return missing;
+    }
     // Looked at before anything opens the device: opening a terminal can
     // already change what its owner sees.
     if (const std::string foreign = ForeignTerminal(target.Entry, target.Device); !foreign.empty()) {
