@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,15 +86,6 @@ Outcome Port(const std::vector<std::string>& args, const std::vector<std::string
     std::vector<std::string> argv{OSTREL_PORT_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
     return Run(argv, EnvironmentWith(environment), 30s);
-}
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
 }
 
 // What a folder holds: each entry with the link's target or the file's

@@ -44,16 +44,8 @@ using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
 using testing::Deadline;
+using testing::Lines;
 using testing::TapProcess;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
 
 Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, std::array<std::uint8_t, 4> data = {})
 {
