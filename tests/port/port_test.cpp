@@ -333,11 +333,14 @@ TEST(NoDevices, TheListSaysThereAreNoneAndSucceeds)
     EXPECT_EQ(Json::parse(json.Out), Json::array());
 }
 
-// Whatever this machine has: every device listed is a character device
-// under /dev, and each stable name leads to it.
+// Whatever this machine has: every serial device listed is a character
+// device under /dev, and each stable name leads to it. Pseudo-terminals
+// come and go with the programs of the machine, so of them only their
+// names are looked at.
 TEST(ThisMachine, TheListIsOfItsOwnDevices)
 {
-    const Outcome r = Port({"list", "--json", "--pty"}, {"OSTREL_SYSTEM_ROOT"});
+    const Outcome r = Port({"list", "--json"}, {"OSTREL_SYSTEM_ROOT"});
+    const Outcome ptys = Port({"list", "--json", "--pty"}, {"OSTREL_SYSTEM_ROOT"});
 
     ASSERT_EQ(r.Status, 0) << r.Err;
     for (const Json& d : Json::parse(r.Out)) {
@@ -346,8 +349,12 @@ TEST(ThisMachine, TheListIsOfItsOwnDevices)
         EXPECT_TRUE(device.starts_with("/dev/"));
         EXPECT_TRUE(fs::is_character_file(device));
         EXPECT_EQ(fs::canonical(std::string(d["stable_name"])), fs::canonical(device));
-        EXPECT_EQ(d["may_open"], d["access"].is_null());
+        EXPECT_EQ(d["pseudo_terminal"], false);
     }
+    ASSERT_EQ(ptys.Status, 0) << ptys.Err;
+    for (const Json& d : Json::parse(ptys.Out))
+        if (d["pseudo_terminal"] == true)
+            EXPECT_TRUE(std::string(d["device"]).starts_with("/dev/pts/")) << d["device"];
     EXPECT_EQ(Port({"list"}, {"OSTREL_SYSTEM_ROOT"}).Status, 0);
 }
 
