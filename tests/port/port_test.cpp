@@ -320,6 +320,29 @@ TEST_F(FakeMachine, ADeviceTheUserMayNotOpenSaysWhyAndWhatFixesIt)
     }
 }
 
+// What an adapter tells of itself is its maker's text: a control
+// character could move a terminal's cursor or retitle its window, and a
+// byte that is no UTF-8 would break a JSON reader.
+TEST(OddAdapter, WhatItSaysOfItselfIsShownSafely)
+{
+    FakeSystem system;
+    const UnopenedPty pty;
+    FakeUsbPort odd = Ftdi;
+    odd.Name = "Serial\x1b]0;owned\x07 \xff\xfe";
+    system.AddUsb(odd, pty.SlaveName());
+
+    const Outcome text = Port({"list"}, {system.Environment()});
+    const Outcome json = Port({"list", "--json"}, {system.Environment()});
+
+    ASSERT_EQ(text.Status, 0) << text.Err;
+    EXPECT_NE(text.Out.find("    USB       0403:6001, FTDI, Serial?]0;owned? \xff\xfe, serial number A12345\n"),
+              std::string::npos)
+        << text.Out;
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    EXPECT_EQ(Json::parse(json.Out)[0]["usb"]["product"], "Serial\x1b]0;owned\x07 \xef\xbf\xbd\xef\xbf\xbd")
+        << "each byte that is no UTF-8 becomes U+FFFD";
+}
+
 TEST(NoDevices, TheListSaysThereAreNoneAndSucceeds)
 {
     const FakeSystem empty;
