@@ -18,11 +18,12 @@ set -euo pipefail
 # libgtest-dev, libbenchmark-dev: configuring the tree at all; fonts-liberation:
 # the window's fonts; scdoc, python3: the man pages; librsvg2-bin: the icon's
 # sizes; libxcb1-dev: the console asks the X server whether it answers before
-# Qt does; qt6-wayland: the console on a Wayland desktop.
+# Qt does; qt6-wayland: the console on a Wayland desktop; nlohmann-json3-dev:
+# ostrel-port's JSON, and its tests reading it.
 console=(
   cmake ninja-build g++ make pkg-config
   qt6-base-dev qt6-serialport-dev libqt6serialport6 libxcb1-dev qt6-wayland
-  libgtest-dev libbenchmark-dev
+  libgtest-dev libbenchmark-dev nlohmann-json3-dev
   fonts-liberation
   scdoc python3 librsvg2-bin
 )

@@ -13,6 +13,7 @@
 #include "main_module.h"
 #include "port_setup.h"
 #include "port_watch.h"
+#include "program_beside.h"
 #include "qt_serial_component.h"
 
 namespace {
@@ -57,7 +58,10 @@ int main(int argc, char** argv)
     };
     ostrel::EndOnSignals([&end] { end(0); });
 
-    const std::unique_ptr<ostrel::Form1> form = ostrel::StartUp(state, serial, boxes, end, QDir::currentPath());
+    // The tools are there when ostrel-port is installed beside the console.
+    const std::string portTool = ostrel::CommandBeside(ostrel::ThisProgramsFolder(), "ostrel-port");
+    const std::unique_ptr<ostrel::Form1> form =
+        ostrel::StartUp(state, serial, boxes, end, QDir::currentPath(), portTool);
     if (!form)
         return 1;
     ostrel::PortWatch watch(state, serial, boxes);

@@ -70,12 +70,13 @@ void SendFramesOverTheConnection()
 }
 
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
-                               const QString& folder)
+                               const QString& folder, const std::string& portTool)
 {
     std::unique_ptr<Form1> form;
     const auto window = [&]() -> Form1& {
         if (!form) {
             form = std::make_unique<Form1>(state, serial, boxes);
+            form->SetPortTool(portTool);
             QObject::connect(form.get(), &Form1::ProgramEnding, end);
             form->Form_Load();
         }
@@ -95,7 +96,7 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
     if (failure) {
         const QString text = ConfigurationFailureText(*failure);
         std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
-        boxes.Error(text, ConfigurationFailureDetails(*failure));
+        boxes.Error(text, ConfigurationFailureDetails(*failure, QString::fromStdString(portTool)));
         end(1);
         return nullptr;
     }

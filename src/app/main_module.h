@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -34,8 +35,10 @@ void SendFramesOverTheConnection();
 // Reads the configuration (the first echoed line creates and loads the
 // window, which opens the port), sets the start values and shows the
 // window. Null when the configuration could not be read; end was called.
+// portTool, when given, is how the operator runs ostrel-port, which the
+// boxes about a missing configuration or device name.
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
-                               const QString& folder);
+                               const QString& folder, const std::string& portTool = {});
 
 class FramePacer;
 

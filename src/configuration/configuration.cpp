@@ -145,7 +145,7 @@ QString ConfigurationFailureText(const ConfigurationFailure& failure)
         .arg(ConfigurationFileName, QDir::toNativeSeparators(failure.Folder), failure.Reason);
 }
 
-QString ConfigurationFailureDetails(const ConfigurationFailure& failure)
+QString ConfigurationFailureDetails(const ConfigurationFailure& failure, const QString& portTool)
 {
     QString details = QStringLiteral("The console reads %1 from the folder it is started in:\n%2\n\n"
                                      "Put a file %1 there whose first line names the port and its settings:\n"
@@ -157,6 +157,11 @@ QString ConfigurationFailureDetails(const ConfigurationFailure& failure)
                               "or, better, to the adapter's name under /dev/serial/by-id/. "
                               "Without that entry COM1 is /dev/ttyS0.")
                    .arg(QDir(failure.Folder).filePath(QStringLiteral("COM1")));
+    if (!portTool.isEmpty())
+        details += QStringLiteral("\n\nOr let %1 make both, for the adapter plugged in:\n"
+                                  "%1 folder '%2'\n"
+                                  "(%1 list shows the serial devices there are.)")
+                       .arg(portTool, QDir::toNativeSeparators(failure.Folder));
 #endif
     return details;
 }

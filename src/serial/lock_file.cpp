@@ -149,4 +149,10 @@ std::string UnknownLockFile(const std::string& device)
 }
 #endif
 
+std::string HeldByLockFile(const std::string& device)
+{
+    const std::string lock = UnknownLockFile(device);
+    return lock.empty() ? std::string() : "held by another program: " + lock;
+}
+
 }  // namespace ostrel

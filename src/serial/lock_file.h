@@ -33,4 +33,8 @@ std::string LockPathFault(const std::string& device);
 // no such file.
 std::string UnknownLockFile(const std::string& device);
 
+// "held by another program: " and the above, or empty: what such a lock
+// file means to whoever wants the device.
+std::string HeldByLockFile(const std::string& device);
+
 }  // namespace ostrel

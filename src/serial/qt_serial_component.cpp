@@ -121,8 +121,8 @@ private:
 // cannot see from outside.
 std::string WhyNotOpened(const std::string& device)
 {
-    const std::string lock = UnknownLockFile(device);
-    return lock.empty() ? OpenFault(device) : "held by another program: " + lock;
+    const std::string lock = HeldByLockFile(device);
+    return lock.empty() ? OpenFault(device) : lock;
 }
 
 }  // namespace
@@ -331,8 +331,11 @@ SerialStatus QtSerialComponent::OpenDevice()
     const PortTarget target = ResolvePortTarget(commPort_);
     route_ = target.Route;
     entry_ = target.Entry;
-    if (target.Device.empty())
-        return Unavailable(route_ + ": " + target.Fault);
+    if (target.Device.empty()) {
+        SerialStatus missing = Unavailable(route_ + ": " + target.Fault);
+        missing.Missing = target.Missing;
+        return missing;
+    }
     // Looked at before anything opens the device: opening a terminal can
     // already change what its owner sees, and QSerialPort's open reads the
     // lock path.

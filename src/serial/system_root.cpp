@@ -7,12 +7,12 @@
 
 namespace ostrel {
 
-std::string SystemPath(std::string_view path)
+std::filesystem::path SystemPath(const std::filesystem::path& path)
 {
     const char* root = std::getenv("OSTREL_SYSTEM_ROOT");
     if (root == nullptr || *root == '\0')
-        return std::string(path);
-    return std::string(root) + std::string(path);
+        return path;
+    return std::filesystem::path(root) / path.relative_path();
 }
 
 }  // namespace ostrel

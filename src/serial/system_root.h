@@ -3,15 +3,14 @@
 
 #pragma once
 
-#include <string>
-#include <string_view>
+#include <filesystem>
 
 namespace ostrel {
 
-// Where one of the system's own files is looked up: an absolute path such
-// as "/sys/class/tty/console/active" as it stands, or under the folder that
-// OSTREL_SYSTEM_ROOT names. Only the tests set that variable, to stand in
-// for the kernel's files (its console, sysfs, /dev/serial) with their own.
-std::string SystemPath(std::string_view path);
+// Where a file of the system (under /sys, /dev, /proc/...) is looked up:
+// under the folder that the environment variable OSTREL_SYSTEM_ROOT names,
+// when it is set and not empty, else where it is. For tests only, which
+// hand the programs a fake tree of sysfs and udev's links that way.
+std::filesystem::path SystemPath(const std::filesystem::path& path);
 
 }  // namespace ostrel

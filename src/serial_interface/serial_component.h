@@ -29,6 +29,9 @@ struct SerialStatus {
     // was left as it was: worth telling where a device still missing is
     // not.
     bool Refused = false;
+    // Nothing is where the port number leads: the way to a device that is
+    // there is worth telling.
+    bool Missing = false;
 
     bool Ok() const { return Number == 0; }
 };

@@ -160,7 +160,7 @@ void Form1::ConnectHandlers()
 void Form1::Form_Load()
 {
     PlaceOnScreen();
-    const std::optional<StartupFailure> failure = OpenPort(serial_, state_);
+    const std::optional<StartupFailure> failure = OpenPort(serial_, state_, portTool_);
     if (!failure)
         return;
     // A terminal user and a service log see why as well.

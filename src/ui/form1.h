@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include <QCloseEvent>
 #include <QString>
 #include <QWidget>
@@ -31,6 +34,10 @@ public:
 
     // Places the window and opens the port; a set-up failure is told here.
     void Form_Load();
+
+    // How the operator runs ostrel-port, when it is installed beside the
+    // console: the box of a port whose device is missing names it.
+    void SetPortTool(std::string command) { portTool_ = std::move(command); }
 
     // Shows the lines of the configuration file that are not comments.
     void AppendConfigurationLines(const QString& lines);
@@ -78,6 +85,7 @@ private:
     MessageBoxes& boxes_;
     FormControls controls_;
     SendCommands send_;
+    std::string portTool_;
 };
 
 }  // namespace ostrel

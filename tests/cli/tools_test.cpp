@@ -60,6 +60,7 @@ TEST_P(Tools, ATimeBeyondTheLongestIsRefused)
 
 const Tool EachTool[] = {
     Tool{"ostrel-node", OSTREL_NODE_PATH},
+    Tool{"ostrel-port", OSTREL_PORT_PATH},
 #ifdef OSTREL_AVRBUS_PATH
     Tool{"ostrel-avrbus", OSTREL_AVRBUS_PATH},
 #endif

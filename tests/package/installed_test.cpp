@@ -108,6 +108,10 @@ TEST_F(Installed, FromTheMenuWithoutABusFolderTheBoxNamesTheFolderItMade)
     EXPECT_NE(copied.find("\n" + busFolder.string() + "\n"), std::string::npos) << copied;
     EXPECT_NE(copied.find("\nCOM1 9600,N,8,1\n"), std::string::npos) << copied;
     EXPECT_NE(copied.find("'" + (busFolder / "COM1").string() + "'"), std::string::npos) << copied;
+    // ostrel-port is installed beside the console, not on this test's PATH.
+    EXPECT_NE(copied.find("\n" + (root / "usr/bin/ostrel-port").string() + " folder '" + busFolder.string() + "'\n"),
+              std::string::npos)
+        << copied;
     desktop->PressReturn(*box);
     EXPECT_EQ(console->WaitForExit(5s), 1);
     EXPECT_TRUE(fs::is_directory(busFolder));
@@ -135,7 +139,7 @@ protected:
 
 TEST_F(InstalledTools, TheToolsTellTheBuildsVersion)
 {
-    for (const std::string tool : {"ostrel-node", "ostrel-avrbus", "ostrel-send", "ostrel-tap"}) {
+    for (const std::string tool : {"ostrel-node", "ostrel-avrbus", "ostrel-send", "ostrel-tap", "ostrel-port"}) {
         const Outcome version = Tool(tool, {"--version"});
         EXPECT_EQ(version.Status, 0) << tool;
         EXPECT_EQ(version.Out, tool + " " + OSTREL_VERSION + "\n");

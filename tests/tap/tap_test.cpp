@@ -30,6 +30,7 @@
 #include "console_port.h"
 #include "node_process.h"
 #include "pty_port.h"
+#include "tap_process.h"
 #include "telegram.h"
 #include "temp_folder.h"
 #include "text_boxes.h"
@@ -42,58 +43,15 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr auto Deadline = 10s;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testing::Deadline;
+using testing::Lines;
+using testing::TapProcess;
 
 Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, std::array<std::uint8_t, 4> data = {})
 {
     const wire::Bytes t = wire::MakeTelegram(dest, src, cmd, data);
     return {t.begin(), t.end()};
 }
-
-// The built tap, its standard output and error in files of its folder.
-class TapProcess {
-public:
-    // out: where standard output goes, by default tap.out in folder.
-    TapProcess(const std::filesystem::path& folder, std::vector<std::string> args, std::filesystem::path out = {})
-        : out_(out.empty() ? folder / "tap.out" : std::move(out)), err_(folder / "tap.err"),
-          child_(testing::Launch{Argv(std::move(args)), testing::EnvironmentWith({}), folder, out_, err_})
-    {
-    }
-
-    std::string Out() const { return testing::FileText(out_); }
-    std::string Errors() const { return testing::FileText(err_); }
-    bool SaysOnError(const std::string& text, std::chrono::milliseconds within = Deadline) const
-    {
-        return testing::WaitUntil([&] { return Errors().find(text) != std::string::npos; }, within);
-    }
-    bool Ready() const { return SaysOnError(", line at "); }
-    std::optional<int> End(int signal = SIGINT)
-    {
-        child_.Signal(signal);
-        return child_.WaitForExit(Deadline);
-    }
-    std::optional<int> Exit() { return child_.WaitForExit(Deadline); }
-
-private:
-    static std::vector<std::string> Argv(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), OSTREL_TAP_PATH);
-        return args;
-    }
-
-    std::filesystem::path out_;
-    std::filesystem::path err_;
-    testing::Child child_;
-};
 
 // One record of a capture as tshark and the dissector show it.
 struct Shown {

@@ -7,24 +7,13 @@
 #include <cerrno>
 #include <cstring>
 
+#include "pcapng_format.h"
+
 namespace ostrel::capture {
 
 namespace {
 
-// Block types, option codes and flags of the pcapng format.
-constexpr std::uint32_t SectionHeaderBlock = 0x0A0D0D0A;
-constexpr std::uint32_t InterfaceDescriptionBlock = 1;
-constexpr std::uint32_t EnhancedPacketBlock = 6;
-constexpr std::uint32_t ByteOrderMagic = 0x1A2B3C4D;
-constexpr std::uint16_t EndOfOptions = 0;
-constexpr std::uint16_t Comment = 1;
-constexpr std::uint16_t ShbUserApplication = 4;
-constexpr std::uint16_t IfName = 2;
-constexpr std::uint16_t IfTimestampResolution = 9;
-constexpr std::uint16_t EpbFlags = 2;
-constexpr std::uint32_t FlagInbound = 1;
-constexpr std::uint32_t FlagOutbound = 2;
-constexpr std::uint8_t Microseconds = 6;
+using namespace pcapng;
 
 // The file is written in this machine's byte order, which the byte-order
 // magic tells every reader.
@@ -53,7 +42,7 @@ std::string Block(std::uint32_t type, std::string body)
 {
     Pad(body);
     std::string block;
-    const auto length = static_cast<std::uint32_t>(body.size() + 12);
+    const auto length = static_cast<std::uint32_t>(body.size() + BlockFrame);
     Append(block, type);
     Append(block, length);
     block += body;
