@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fake_system.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -99,6 +102,16 @@ void FakeSystem::AddVirtual(const std::string& tty)
     const fs::path folder = Root() / "sys/devices/virtual/tty" / tty;
     Write(folder / "uevent", "DEVNAME=" + tty);
     Link(Root() / "sys/class/tty" / tty, fs::relative(folder, Root() / "sys/class/tty"));
+}
+
+void FakeSystem::MakeConsole(const std::string& tty, const std::string& device)
+{
+    struct stat info { };
+    if (::stat(device.c_str(), &info) != 0)
+        throw std::runtime_error("no device " + device);
+    Write(Root() / "sys/class/tty" / tty / "dev",
+          std::to_string(major(info.st_rdev)) + ":" + std::to_string(minor(info.st_rdev)) + "\n");
+    Write(Root() / "sys/class/tty/console/active", tty + "\n");
 }
 
 void FakeSystem::AddPseudoTerminal(const std::string& number, const std::string& device)

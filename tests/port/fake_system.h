@@ -39,6 +39,9 @@ public:
     void AddVirtual(const std::string& tty);
     // /dev/pts/NUMBER.
     void AddPseudoTerminal(const std::string& number, const std::string& device);
+    // The kernel's console is the terminal tty (added before), whose device
+    // numbers are those of device.
+    void MakeConsole(const std::string& tty, const std::string& device);
 
 private:
     void Make(const std::filesystem::path& folder) const;

@@ -252,6 +252,22 @@ TEST_F(FakeMachine, ListTextHasABlockForEachDevice)
     EXPECT_EQ(r.Out.find("ttyS1"), std::string::npos) << r.Out;
 }
 
+// The kernel's console is refused as the console refuses it, in the same
+// words; so is nothing else.
+TEST_F(FakeMachine, TheSystemConsoleIsListedAsRefused)
+{
+    system.MakeConsole("ttyS0", uart.SlaveName());
+
+    const Json list = Json::parse(List({"--json"}).Out);
+
+    ASSERT_EQ(list[1]["name"], "ttyS0");
+    EXPECT_NE(list[1]["refused"].get<std::string>().find("the system console (ttyS0 in /sys/class/tty/console/active)"),
+              std::string::npos)
+        << list[1]["refused"];
+    for (const std::size_t other : {0, 2, 3, 4})
+        EXPECT_EQ(list[other]["refused"], nullptr) << list[other]["name"];
+}
+
 TEST_F(FakeMachine, PseudoTerminalsOnlyWhenAsked)
 {
     system.AddPseudoTerminal("5", uart.SlaveName());

@@ -10,7 +10,7 @@
 #include <system_error>
 #include <tuple>
 
-#include "foreign_terminal.h"
+#include "port_refusal.h"
 #include "lock_file.h"
 #include "options.h"
 #include "port_target.h"
@@ -179,7 +179,7 @@ void LookAt(SerialDevice& device, const std::string& ruleCommand)
     device.Holder = HolderText(device.Device);
     if (device.Holder.empty())
         device.Holder = HeldByLockFile(device.Device);
-    device.Refusal = ForeignTerminal(device.Device, device.Device);
+    device.Refusal = PortRefusal(device.Device, device.Device);
 }
 
 std::vector<SerialDevice> SerialDevices(bool pseudoTerminals)

@@ -31,7 +31,7 @@ struct SerialDevice {
     std::string Device;   // the character device itself, for the look-ups
     std::string Access;   // why this user may not open it; empty: the user may
     std::string Holder;   // the program that holds it; empty: none found
-    std::string Refusal;  // why the console leaves it alone (another program's terminal)
+    std::string Refusal;  // why the console leaves it alone (the system console, another program's terminal, its lock path)
 };
 
 // The name that stays with the device from plug to plug: udev's by-id link,
