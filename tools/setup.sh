@@ -34,8 +34,9 @@ fuzz=(clang-14 libclang-rt-14-dev)
 # xauth: xvfb-run, which the console suggests when it finds no display;
 # locales: the number formats below; tshark: the tap's tests read its
 # captures with the Wireshark dissector; ser2net, socat: the remote bus's
-# test serves a line over TCP and back.
-test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat)
+# test serves a line over TCP and back; wireshark, libx11-dev: the README's
+# test runs its wireshark line and closes the windows of what it starts.
+test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat wireshark libx11-dev)
 # dpkg-dev, debhelper, fakeroot: make deb, which needs the avr part as well.
 deb=(dpkg-dev debhelper fakeroot)
 # The package tests: lintian; desktop-file-validate; appstreamcli;
