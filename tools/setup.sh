@@ -39,8 +39,10 @@ fuzz=(clang-14 libclang-rt-14-dev)
 # test serves a line over TCP and back; weston: the Wayland tests' compositor;
 # dbus-daemon, at-spi2-core, python3-pyatspi: their session bus, the
 # accessibility bus and registry, and the screen reader's client (the
-# library Orca reads programs through).
-test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat weston dbus-daemon at-spi2-core python3-pyatspi)
+# library Orca reads programs through); wireshark, libx11-dev: the README's
+# test runs its wireshark line and closes the windows of what it starts.
+test=(xvfb xauth xdotool imagemagick locales tshark ser2net socat weston dbus-daemon at-spi2-core python3-pyatspi
+  wireshark libx11-dev)
 # dpkg-dev, debhelper, fakeroot: make deb, which needs the avr part as well.
 deb=(dpkg-dev debhelper fakeroot)
 # The package tests: lintian; desktop-file-validate; appstreamcli;

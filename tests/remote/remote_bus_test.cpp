@@ -9,25 +9,19 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "child.h"
 #include "console_in_process.h"
+#include "loopback.h"
 #include "node_process.h"
 #include "port_watch.h"
 #include "telegram_text.h"
@@ -41,37 +35,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr auto Within = 15s;
-
-// A TCP port of the loopback interface that nobody listens on now.
-int UnusedPort()
-{
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    const bool bound = ::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0
-        && ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(s);
-    return bound ? ntohs(address.sin_port) : 0;
-}
-
-// Whether something listens on 127.0.0.1:port, as /proc/net/tcp tells it
-// ("0100007F:1F90 00000000:0000 0A": local address, remote, state LISTEN);
-// asking by connecting would make ser2net open the line.
-bool Listening(int port)
-{
-    char local[32];
-    std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(port));
-    std::ifstream table("/proc/net/tcp");
-    for (std::string line; std::getline(table, line);) {
-        std::istringstream fields(line);
-        std::string slot, address, remote, state;
-        if (fields >> slot >> address >> remote >> state && address == local && state == "0A")
-            return true;
-    }
-    return false;
-}
 
 // A program with everything it starts in a process group of its own, all
 // of it stopped when this goes: the socat loop's shell and its socat.
@@ -108,7 +71,7 @@ protected:
     {
         if (std::string(OSTREL_SER2NET).empty() || std::string(OSTREL_SOCAT).empty())
             return ::testing::AssertionFailure() << "ser2net or socat is not installed; tools/setup.sh installs both";
-        port = UnusedPort();
+        port = testing::UnusedPort();
         const auto line = host.Path() / "COM1";
         node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, host.Path(),
                                                       std::vector<std::string>{"--link", line.string()});
@@ -133,7 +96,7 @@ protected:
                             testing::EnvironmentWith({}),
                             host.Path(),
                             host.Path() / "ser2net.log"});
-        if (testing::WaitUntil([&] { return Listening(port); }, Within))
+        if (testing::WaitUntil([&] { return testing::Listening(port); }, Within))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
             << "ser2net does not listen on " << port << ": " << testing::FileText(host.Path() / "ser2net.log");

@@ -125,7 +125,10 @@ std::uint64_t EndingSignalSet()
 Child::Child(const Launch& launch)
 {
     FileActions actions;
-    ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    if (launch.Input >= 0)
+        ::posix_spawn_file_actions_adddup2(actions.Get(), launch.Input, 0);
+    else
+        ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
     const std::string output = launch.Output.empty() ? std::string("/dev/null") : launch.Output.string();
     ::posix_spawn_file_actions_addopen(actions.Get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (launch.Errors.empty())

@@ -30,6 +30,7 @@ struct Launch {
     // The child leads a process group of its own, as a shell makes of a
     // terminal's foreground job, so that SignalGroup can play Ctrl-C.
     bool OwnProcessGroup = false;
+    int Input = -1;  // handed to the child as its stdin; -1: /dev/null
 };
 
 // A program the test started. One still running when this goes is killed,
