@@ -67,18 +67,19 @@ struct Dissected {
 };
 
 // tshark prints "Running as user root ... could be dangerous" and runs the
-// dissector all the same; only its standard output is read.
-Dissected Dissect(const std::filesystem::path& file)
+// dissector all the same; only its standard output is read. environment:
+// what to change in this process's for tshark.
+Dissected Dissect(const std::filesystem::path& file, const std::string& dissector = OSTREL_DISSECTOR,
+                  const std::vector<std::string>& environment = {})
 {
-    std::vector<std::string> argv{"tshark", "-X",          std::string("lua_script:") + OSTREL_DISSECTOR,
-                                  "-r",     file.string(), "-T",
-                                  "fields", "-E",          "separator=|",
-                                  "-E",     "occurrence=f"};
+    std::vector<std::string> argv{
+        "tshark", "-X",          "lua_script:" + dissector, "-r", file.string(), "-T", "fields", "-E", "separator=|",
+        "-E",     "occurrence=f"};
     for (const char* field :
          {"frame.packet_flags_direction", "ostrel.kind", "ostrel.dest", "ostrel.src", "ostrel.cmd", "ostrel.data",
           "ostrel.checksum.status", "ostrel.noise", "_ws.col.Info", "_ws.expert.message", "ostrel.collision"})
         argv.insert(argv.end(), {"-e", field});
-    const auto outcome = testing::Run(argv, testing::EnvironmentWith({}), 60s);
+    const auto outcome = testing::Run(argv, testing::EnvironmentWith(environment), 60s);
     Dissected d{{}, outcome.Err, outcome.Status};
     for (const std::string& line : Lines(outcome.Out)) {
         std::vector<std::string> f;
@@ -287,6 +288,32 @@ TEST_F(TapBetweenEnds, NoiseAndAWrongChecksumAreFlagged)
     EXPECT_EQ(sent.Direction, "out");
     EXPECT_EQ(sent.Dest + " " + sent.Src + " " + sent.Cmd + " " + sent.Data, "4 1 253 00 00 00 00");
     EXPECT_EQ(sent.Info, "1 → 4 auto (253) 00 00 00 00");
+}
+
+// The dissector the help names, also with a copy in a plugin folder, as the
+// package puts one into Wireshark's: the records are shown with the
+// command names, and neither copy fails to load.
+TEST_F(TapBetweenEnds, TheDissectorTheHelpNamesWorksBesideACopyInAPluginFolder)
+{
+    const auto help = testing::Run({OSTREL_TAP_PATH, "--help"}, testing::EnvironmentWith({}), Deadline);
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(help.Out, named, std::regex("tshark -X lua_script:(\\S+) -r FILE"))) << help.Out;
+    const std::string dissector = named[1];
+    // Wireshark's personal Lua plugin folder, under HOME.
+    const auto home = folder.Path() / "home";
+    const auto plugins = home / ".local/lib/wireshark/plugins";
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(dissector, plugins / "ostrel.lua");
+
+    ASSERT_TRUE(Start({"--pcapng", capture.string()}));
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16, {7, 8, 9, 10}), Telegram(4, 1, 253)));
+    ASSERT_EQ(tap->End(SIGINT), 0) << tap->Errors();
+    const Dissected d = Dissect(capture, dissector, {"HOME=" + home.string()});
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    EXPECT_EQ(d.Errors.find("Lua"), std::string::npos) << d.Errors;
+    ASSERT_EQ(d.Records.size(), 2u) << d.Errors;
+    EXPECT_EQ(d.Records[0].Info, "4 → 1 row-request (16) 07 08 09 0A");
+    EXPECT_EQ(d.Records[1].Info, "1 → 4 auto (253) 00 00 00 00");
 }
 
 // Each ending signal closes the file whole: tshark reads every record and

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "option_table.h"
+#include "project_file.h"
 #include "settings_text.h"
 
 namespace ostrel::tap {
@@ -67,6 +68,14 @@ const cli::OptionTable<Options> Table = [] {
     return table;
 }();
 
+// The dissector this tap goes with: the build's, or the one installed
+// with it.
+std::string Dissector()
+{
+    return cli::BuiltOrInstalled(OSTREL_TAP_BUILD_FOLDER, OSTREL_TAP_DISSECTOR, OSTREL_TAP_INSTALLED_DISSECTOR)
+        .string();
+}
+
 }  // namespace
 
 Result<Options> ParseOptions(std::span<const std::string_view> args)
@@ -116,8 +125,7 @@ Options:
                    DEVICE. For a second adapter on an RS-485 bus, to see every
                    station's telegrams. All records are inbound.
   --pcapng FILE    write the records to FILE, pcapng with link type
-                   LINKTYPE_USER0 (147); tools/wireshark/ostrel.lua shows them
-                   in Wireshark
+                   LINKTYPE_USER0 (147), for Wireshark (below)
   --text           one line a record on standard output (the default without
                    --pcapng)
   --settings S     the line's settings BAUD,PARITY,DATA,STOP (e.g. 19200,E,7,2)
@@ -130,6 +138,13 @@ Each direction is cut into telegrams as a node cuts it: a start byte 0x55
 and the eight bytes after it. Bytes that frame into no telegram are records
 of their own, marked as noise. A record's time is that of its first byte.
 Outbound is what the console sent, inbound what reached it.
+
+Wireshark and tshark show the records with the Ostrel dissector:
+  tshark -X lua_script:)help"
+        + Dissector() + R"help( -r FILE
+The package ostrel-tools installs it into Wireshark's Lua plugin folder,
+where both find it by themselves, without -X. Given two copies, they use
+the first they load (the plugin folder's) and pass over the other.
 
 Lines on standard output with --text, e.g.:
   14:02:17.123456 out to 4 from 1 cmd 16 row-request data 0 0 0 0 checksum ok
