@@ -75,7 +75,7 @@ void WrittenAgainReadsTheSame(const std::vector<Record>& records)
 {
     const std::filesystem::path file =
         std::filesystem::temp_directory_path() / ("pcapng_reader_fuzz_" + std::to_string(::getpid()) + ".pcapng");
-    auto writer = PcapngWriter::Create(file, "fuzz", "line");
+    auto writer = PcapngWriter::Create(file, PcapngWriter::Existing::Replace, "fuzz", "line");
     Require(writer.Ok(), "cannot write the capture again");
     for (const Record& r : records)
         Require(writer.Value().Write(r).Ok(), "cannot write a record again");

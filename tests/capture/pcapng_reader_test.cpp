@@ -144,7 +144,8 @@ TEST(CapturePcapngReader, WhatTheWriterWroteReadsBackRecordByRecord)
         Sample(1767000000125100, Direction::Inbound, RecordKind::Telegram, {0x55, 1, 4, 16, 7, 8, 9, 10, 0x41}, true),
     };
     const testing::TempFolder folder;
-    auto writer = PcapngWriter::Create(folder.Path() / "line.pcapng", "test", "/dev/pts/3");
+    auto writer =
+        PcapngWriter::Create(folder.Path() / "line.pcapng", PcapngWriter::Existing::Refuse, "test", "/dev/pts/3");
     ASSERT_TRUE(writer) << writer.Error();
     for (const Record& r : records)
         ASSERT_TRUE(writer.Value().Write(r));

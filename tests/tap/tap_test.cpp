@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -316,12 +317,70 @@ TEST_F(TapBetweenEnds, TheDissectorTheHelpNamesWorksBesideACopyInAPluginFolder)
     EXPECT_EQ(d.Records[1].Info, "1 → 4 auto (253) 00 00 00 00");
 }
 
+// The capture file is made new. Whatever is at its path already is refused
+// with one line and status 2 before the tap publishes its link, and is
+// left as it was: a FIFO is not waited on, a link is not written through,
+// a regular file is kept unless --force.
+TEST_F(TapBetweenEnds, WhatIsAtTheCapturesPathIsRefusedAndLeftAsItWas)
+{
+    const auto target = folder.Path() / "notes.txt";
+    folder.Write("notes.txt", "someone's notes\n");
+    const std::string throughALink = "it is a symbolic link; a capture is not written through one";
+    using Options = std::vector<std::string>;
+    const std::vector<Options> withAndWithoutForce{{}, {"--force"}};
+    struct Case {
+        const char* Name;
+        std::function<void()> Make;
+        std::string Reason;
+        std::vector<Options> RefusedWith;
+    };
+    const std::vector<Case> cases{
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0); },
+         "it is a FIFO (named pipe), not a regular file", withAndWithoutForce},
+        {"a link to a file", [&] { std::filesystem::create_symlink(target, capture); }, throughALink,
+         withAndWithoutForce},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(folder.Path() / "nothing", capture); },
+         throughALink, withAndWithoutForce},
+        {"a regular file",
+         [&] { folder.Write(capture.filename().string(), "an older capture\n"); },
+         "it exists; --force replaces it",
+         {{}}},
+    };
+    for (const Case& c : cases) {
+        for (Options args : c.RefusedWith) {
+            SCOPED_TRACE(std::string(c.Name) + (args.empty() ? "" : ", --force"));
+            std::filesystem::remove(capture);
+            std::filesystem::remove(folder.Path() / "tap.err");
+            ASSERT_NO_FATAL_FAILURE(c.Make());
+            const auto before = std::filesystem::symlink_status(capture).type();
+            args.insert(args.end(), {"--pcapng", capture.string(), "--link", link.string(), device.SlaveName()});
+            TapProcess refused(folder.Path(), args);
+            EXPECT_EQ(refused.Exit(), 2);
+            EXPECT_EQ(refused.Errors(),
+                      "ostrel-tap: cannot write " + capture.string() + ": " + c.Reason + " (see --help)\n");
+            EXPECT_EQ(std::filesystem::symlink_status(capture).type(), before);
+            EXPECT_EQ(testing::FileText(target), "someone's notes\n");
+            EXPECT_FALSE(std::filesystem::exists(folder.Path() / "nothing"));
+            EXPECT_FALSE(std::filesystem::is_symlink(link));
+        }
+    }
+    EXPECT_EQ(testing::FileText(capture), "an older capture\n");
+
+    ASSERT_TRUE(Start({"--force", "--pcapng", capture.string()}));
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+    ASSERT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    EXPECT_EQ(TapTelegrams(d, "in"), std::vector<std::string>{"1 4 16 00 00 00 00"});
+}
+
 // Each ending signal closes the file whole: tshark reads every record and
 // finds nothing cut short.
 TEST_F(TapBetweenEnds, TheFileStaysValidAfterEachEndingSignal)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
+        std::filesystem::remove(capture);
         ASSERT_TRUE(Start({"--pcapng", capture.string()}));
         ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 20, {4, 4, 4, 4}), Telegram(4, 1, 16)));
         console.reset();

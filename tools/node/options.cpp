@@ -59,6 +59,7 @@ Parser::Parser()
 {
     table_.Flags = {
         {"--quiet", [](Options& x) { x.Quiet = true; }},
+        {"--force", [](Options& x) { x.Force = true; }},
         {"--noise", [](Options& x) { x.Faults.Noise = true; }},
         {"--stray", [](Options& x) { x.Faults.Stray = true; }},
         {"--wrong-checksum", [](Options& x) { x.Faults.WrongChecksum = true; }},
@@ -192,7 +193,10 @@ Options:
                      was pulled, and end
   --pcapng FILE      write every byte on the line to FILE as ostrel-tap does
                      (pcapng, telegrams and noise both ways; outbound is
-                     what the console sent)
+                     what the console sent). FILE is made new: one there
+                     already is refused, unless --force
+  --force            let --pcapng replace a regular file; a link, a FIFO or
+                     a device there is refused all the same
   --replay FILE      play back the node side of a capture of ostrel-tap
                      (or of --pcapng) instead of acting as nodes: what
                      reached the console then is sent at its captured
@@ -253,7 +257,7 @@ Output on stdout, one line each, flushed:
 Exit status: 0 ended by SIGINT, SIGTERM, --seconds or --unplug-after, or
 --help or --version; 1 the port or the link could not be set up or failed,
 or the capture of --replay cannot be read (not pcapng, cut short); 2 bad
-options.
+options, or a --pcapng FILE that cannot be made.
 )";
 }
 

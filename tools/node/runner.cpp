@@ -55,7 +55,9 @@ Runner::Runner(Options options)
 int Runner::Run(Pty pty)
 {
     start_ = Now();
-    if (!StartCapture(pty) || !StartReplay())
+    if (!StartCapture(pty))
+        return cli::BadUsage;
+    if (!StartReplay())
         return cli::Failed;
     if (o_.Flood)
         flood_.emplace(start_, *o_.Flood);
@@ -82,9 +84,10 @@ bool Runner::StartCapture(const Pty& pty)
 {
     if (!o_.Pcapng)
         return true;
-    auto capture = capture::LineCapture::Open(*o_.Pcapng, Program, pty.SlaveName());
+    const auto existing = o_.Force ? capture::PcapngWriter::Existing::Replace : capture::PcapngWriter::Existing::Refuse;
+    auto capture = capture::LineCapture::Open(*o_.Pcapng, existing, Program, pty.SlaveName());
     if (!capture) {
-        cli::Complain(Program, capture.Error());
+        cli::ComplainAboutUsage(Program, capture.Error());
         return false;
     }
     capture_.emplace(std::move(capture.Value()));

@@ -89,7 +89,9 @@ std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device&
 {
     if (!o.Pcapng)
         return std::nullopt;
-    auto writer = capture::PcapngWriter::Create(*o.Pcapng, capture::Application(Program), device.Route());
+    using Existing = capture::PcapngWriter::Existing;
+    auto writer = capture::PcapngWriter::Create(*o.Pcapng, o.Force ? Existing::Replace : Existing::Refuse,
+                                                capture::Application(Program), device.Route());
     if (!writer) {
         failure = Failure{writer.Error()};
         return std::nullopt;
@@ -135,7 +137,7 @@ int Start(const Options& o)
     Result<> failure;
     auto file = CaptureFile(o, device.Value(), failure);
     if (!failure)
-        return cli::Complain(Program, failure.Error());
+        return cli::ComplainAboutUsage(Program, failure.Error());
     return Serve(o, std::move(device.Value()), std::move(file), format.Value());
 }
 

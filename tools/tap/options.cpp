@@ -34,9 +34,8 @@ Result<> SetListen(Options& o, std::string_view v)
 
 // Matched whole: "--text=1" is no flag but an unknown option.
 const std::map<std::string_view, std::function<void(Options&)>> Flags{
-    {"--text", [](Options& o) { o.Text = true; }},
-    {"--help", [](Options& o) { o.Help = true; }},
-    {"-h", [](Options& o) { o.Help = true; }},
+    {"--text", [](Options& o) { o.Text = true; }},       {"--force", [](Options& o) { o.Force = true; }},
+    {"--help", [](Options& o) { o.Help = true; }},       {"-h", [](Options& o) { o.Help = true; }},
     {"--version", [](Options& o) { o.Version = true; }},
 };
 
@@ -125,7 +124,10 @@ Options:
                    DEVICE. For a second adapter on an RS-485 bus, to see every
                    station's telegrams. All records are inbound.
   --pcapng FILE    write the records to FILE, pcapng with link type
-                   LINKTYPE_USER0 (147), for Wireshark (below)
+                   LINKTYPE_USER0 (147), for Wireshark (below). FILE is made
+                   new: one there already is refused, unless --force
+  --force          let --pcapng replace a regular file; a link, a FIFO or a
+                   device there is refused all the same
   --text           one line a record on standard output (the default without
                    --pcapng)
   --settings S     the line's settings BAUD,PARITY,DATA,STOP (e.g. 19200,E,7,2)
@@ -163,7 +165,7 @@ one line saying why, and the bytes go on.
 SIGINT, SIGTERM and SIGHUP end the tap; the capture file is closed whole.
 Exit status: 0 ended by a signal, or --help or --version; 1 the device, the
 pseudo-terminal or the link could not be set up, or the device went away;
-2 bad options.
+2 bad options, or a --pcapng FILE that cannot be made.
 )help";
 }
 
