@@ -59,6 +59,7 @@ struct Shown {
     std::string Direction;  // "in" or "out"
     std::string Kind;       // "0" telegram, "1" noise
     std::string Dest, Src, Cmd, Data, ChecksumStatus, Noise, Info, Expert, Collision;
+    std::size_t Length = 0;  // the line's bytes in the record
 };
 
 struct Dissected {
@@ -66,6 +67,20 @@ struct Dissected {
     std::string Errors;
     std::optional<int> Status;
 };
+
+// One line of tshark's fields, in the order Dissect asks for them.
+Shown ShownOf(const std::string& line)
+{
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, '|');)
+        f.push_back(field);
+    f.resize(12);
+    const std::string way = f[0] == "0x00000001" ? "in" : f[0] == "0x00000002" ? "out" : "?" + f[0];
+    // The record's first byte is its kind.
+    const std::size_t length = f[11].empty() ? 0 : std::stoul(f[11]) - 1;
+    return {way, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], length};
+}
 
 // tshark prints "Running as user root ... could be dangerous" and runs the
 // dissector all the same; only its standard output is read. environment:
@@ -76,21 +91,14 @@ Dissected Dissect(const std::filesystem::path& file, const std::string& dissecto
     std::vector<std::string> argv{
         "tshark", "-X",          "lua_script:" + dissector, "-r", file.string(), "-T", "fields", "-E", "separator=|",
         "-E",     "occurrence=f"};
-    for (const char* field :
-         {"frame.packet_flags_direction", "ostrel.kind", "ostrel.dest", "ostrel.src", "ostrel.cmd", "ostrel.data",
-          "ostrel.checksum.status", "ostrel.noise", "_ws.col.Info", "_ws.expert.message", "ostrel.collision"})
+    for (const char* field : {"frame.packet_flags_direction", "ostrel.kind", "ostrel.dest", "ostrel.src", "ostrel.cmd",
+                              "ostrel.data", "ostrel.checksum.status", "ostrel.noise", "_ws.col.Info",
+                              "_ws.expert.message", "ostrel.collision", "frame.len"})
         argv.insert(argv.end(), {"-e", field});
     const auto outcome = testing::Run(argv, testing::EnvironmentWith(environment), 60s);
     Dissected d{{}, outcome.Err, outcome.Status};
-    for (const std::string& line : Lines(outcome.Out)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '|');)
-            f.push_back(field);
-        f.resize(11);
-        const std::string way = f[0] == "0x00000001" ? "in" : f[0] == "0x00000002" ? "out" : "?" + f[0];
-        d.Records.push_back({way, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
-    }
+    for (const std::string& line : Lines(outcome.Out))
+        d.Records.push_back(ShownOf(line));
     return d;
 }
 
@@ -109,6 +117,43 @@ std::vector<std::string> NodeTelegrams(const std::vector<std::string>& log, cons
         found.push_back(std::to_string(std::stoi(m[2], nullptr, 16)) + " "
                         + std::to_string(std::stoi(m[3], nullptr, 16)) + " "
                         + std::to_string(std::stoi(m[4], nullptr, 16)) + " " + data);
+    }
+    return found;
+}
+
+// The bytes of a direction's records, telegrams and noise alike.
+std::size_t RecordedBytes(const Dissected& d, const std::string& way)
+{
+    std::size_t bytes = 0;
+    for (const Shown& r : d.Records)
+        bytes += r.Direction == way ? r.Length : 0;
+    return bytes;
+}
+
+// Telegrams numbered from 0 on in their data bytes, big-endian, as a
+// node's flood sends them.
+Bytes Flood(std::uint8_t dest, std::uint8_t src, std::uint32_t count)
+{
+    Bytes flood;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const Bytes t = Telegram(dest, src, 20,
+                                 {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                                  static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+        flood.insert(flood.end(), t.begin(), t.end());
+    }
+    return flood;
+}
+
+// The whole telegrams of a received stream that began with one, as the
+// dissector shows their fields.
+std::vector<std::string> Received(const Bytes& line)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at + 9 <= line.size(); at += 9) {
+        char data[16];
+        std::snprintf(data, sizeof data, "%02x %02x %02x %02x", line[at + 4], line[at + 5], line[at + 6], line[at + 7]);
+        found.push_back(std::to_string(line[at + 1]) + " " + std::to_string(line[at + 2]) + " "
+                        + std::to_string(line[at + 3]) + " " + data);
     }
     return found;
 }
@@ -439,6 +484,62 @@ TEST_F(TapBetweenEnds, AReaderThatStopsReadingHoldsUpNothing)
     ASSERT_NO_FATAL_FAILURE(PassBothWays(burst, Telegram(4, 1, 255)));
     EXPECT_EQ(tap->End(SIGINT), 0);
     ::close(reader);
+}
+
+// A flood both ways, each far end reading behind it or not at all, and the
+// ending signal in the middle of it: the capture holds exactly what each
+// far end received, and standard error says how much more the tap had
+// read. What the console had not read yet is taken back from it.
+TEST_F(TapBetweenEnds, AfterASignalMidFloodTheCaptureHoldsWhatEachFarEndReceived)
+{
+    ASSERT_TRUE(Start({"--pcapng", capture.string()}));
+    // More each way than the tap and the pseudo-terminals around it hold,
+    // with the console reading 3,000 of the telegrams and the device none.
+    const Bytes in = Flood(1, 4, 12000);
+    const Bytes out = Flood(4, 1, 10000);
+    constexpr std::size_t ConsoleReads = 27000;
+    std::size_t intoDevice = 0;
+    std::size_t intoConsole = 0;
+    Bytes atConsole;
+    testing::WaitUntil([&] {
+        intoDevice += device.Write(std::span(in).subspan(intoDevice)).Value();
+        intoConsole += console->WriteWhatFits(std::span(out).subspan(intoConsole));
+        const auto got = console->Read(ConsoleReads - atConsole.size(), Clock::now());
+        atConsole.insert(atConsole.end(), got.begin(), got.end());
+        return intoDevice == in.size() && intoConsole == out.size() && atConsole.size() == ConsoleReads;
+    });
+    ASSERT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+
+    const auto rest = console->Read(in.size(), Clock::now() + Deadline);
+    atConsole.insert(atConsole.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(console->HungUp());
+    // All the tap passed on waits in the device's line.
+    std::string atDevice;
+    std::array<std::uint8_t, 4096> waiting{};
+    for (auto n = device.Read(waiting); n && n.Value() > 0; n = device.Read(waiting))
+        atDevice.append(reinterpret_cast<const char*>(waiting.data()), n.Value());
+    // What the tap never read of the device's bytes is still in its line.
+    ::fcntl(device.Slave(), F_SETFL, ::fcntl(device.Slave(), F_GETFL) | O_NONBLOCK);
+    std::size_t unread = 0;
+    std::array<char, 4096> chunk{};
+    for (ssize_t n = 0; (n = ::read(device.Slave(), chunk.data(), chunk.size())) > 0;)
+        unread += static_cast<std::size_t>(n);
+
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    EXPECT_EQ(RecordedBytes(d, "in"), atConsole.size());
+    EXPECT_EQ(TapTelegrams(d, "in"), Received(atConsole));
+    EXPECT_EQ(RecordedBytes(d, "out"), atDevice.size());
+    EXPECT_EQ(TapTelegrams(d, "out"), Received(Bytes(atDevice.begin(), atDevice.end())));
+    std::smatch told;
+    const std::string errors = tap->Errors();
+    ASSERT_TRUE(std::regex_search(errors, told,
+                                  std::regex("ostrel-tap: at the end, ([0-9]+) bytes read from the device had "
+                                             "not reached the console, and ([0-9]+) bytes read from the console had "
+                                             "not reached the device; they are not recorded\n")))
+        << errors;
+    EXPECT_EQ(std::stoul(told[1]), intoDevice - unread - atConsole.size());
+    EXPECT_LE(std::stoul(told[2]), intoConsole - atDevice.size());
 }
 
 // In a bus folder whose COM1 leads to the adapter, the tap takes the

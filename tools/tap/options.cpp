@@ -139,7 +139,11 @@ Options:
 Each direction is cut into telegrams as a node cuts it: a start byte 0x55
 and the eight bytes after it. Bytes that frame into no telegram are records
 of their own, marked as noise. A record's time is that of its first byte.
-Outbound is what the console sent, inbound what reached it.
+Outbound is what the console sent, inbound what reached it. A record holds
+only what reached the other side: the device once it took the bytes, the
+console once it read them. What the tap had read and not passed on when it
+ends is left out, and taken back from the pseudo-terminal so that the
+console never gets it either.
 
 Wireshark and tshark show the records with the Ostrel dissector:
   tshark -X lua_script:)help"
@@ -157,10 +161,13 @@ Lines on standard output with --text, e.g.:
 On standard error: "ostrel-tap: DEVICE on ./COM1 (/dev/pts/7), line at
 9600,N,8,1" once the link exists ("ostrel-tap: listening to DEVICE, line at
 ..." with --listen), "ostrel-tap: line set to 19200,E,7,2" at each change of
-the line's settings, and why the tap stopped. The line comes first: when
-the capture file cannot be written (a full disk, a removed folder), or
-standard output takes no lines for 4 MiB of them, that output stops with
-one line saying why, and the bytes go on.
+the line's settings, "ostrel-tap: at the end, 5120 bytes read from the device
+had not reached the console, and 90 bytes read from the console had not
+reached the device; they are not recorded" when some had not, and why the
+tap stopped. The line comes first: when the capture file cannot be written
+(a full disk, a removed folder), or standard output takes no lines for
+4 MiB of them, that output stops with one line saying why, and the bytes
+go on.
 
 SIGINT, SIGTERM and SIGHUP end the tap; the capture file is closed whole.
 Exit status: 0 ended by a signal, or --help or --version; 1 the device, the
