@@ -3,6 +3,7 @@
 
 #include "qt_serial_component.h"
 
+#include "kept_link.h"
 #include "lock_file.h"
 #include "port_refusal.h"
 
@@ -204,7 +205,10 @@ SerialStatus QtSerialComponent::SetPortOpen(bool open)
     }
     if (port_.isOpen())
         return AlreadyOpen();
-    return OpenDevice();
+    SerialStatus opened = OpenDevice();
+    if (opened.Number == DeviceUnavailable && !entry_.empty())
+        opened.Detail += KeptLinkNote(entry_);
+    return opened;
 }
 
 bool QtSerialComponent::PortOpen() const { return port_.isOpen(); }

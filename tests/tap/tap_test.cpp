@@ -33,6 +33,7 @@
 #include "pty_port.h"
 #include "tap_process.h"
 #include "telegram.h"
+#include "telegram_text.h"
 #include "temp_folder.h"
 #include "text_boxes.h"
 #include "wait.h"
@@ -261,6 +262,60 @@ TEST_F(TapBetweenConsoleAndNode, TheConsolesSettingsReachTheDevice)
     EXPECT_EQ(::cfgetospeed(&line), B19200);
     EXPECT_NE(line.c_cflag & CSTOPB, 0u);
     EXPECT_EQ(tap->End(SIGTERM), 0);
+}
+
+// A bus folder whose COM1 leads to the adapter, a pseudo-terminal of the
+// test's, with the tap started there as the README starts it and the
+// console in the test's process.
+class TapInABusFolder : public testing::ConsoleInProcess {
+protected:
+    ~TapInABusFolder() override { form.reset(); }
+
+    std::unique_ptr<TapProcess> StartTap() const
+    {
+        return std::make_unique<TapProcess>(folder.Path(), std::vector<std::string>{"COM1"});
+    }
+
+    Pty adapter = testing::OpenPty();
+    std::filesystem::path com1 = folder.Path() / "COM1";
+    std::filesystem::path kept = folder.Path() / "COM1.before-ostrel-tap";
+};
+
+// A tap killed with SIGKILL cannot put the link back, but has kept it
+// beside the one it left. The console, which writes nothing, says how to
+// put it back; the next tap puts it back, stands in for it, and at its end
+// leaves the folder as it was before the first.
+TEST_F(TapInABusFolder, AfterSigkillTheConsoleSaysHowToMendTheFolderAndTheNextTapMendsIt)
+{
+    folder.Link("COM1", adapter.SlaveName());
+    const auto killed = StartTap();
+    ASSERT_TRUE(killed->Ready()) << killed->Errors();
+    const auto left = std::filesystem::read_symlink(com1);
+    EXPECT_EQ(killed->End(SIGKILL), 128 + SIGKILL);
+    EXPECT_EQ(std::filesystem::read_symlink(kept), adapter.SlaveName()) << "the link to the adapter is lost";
+
+    EXPECT_FALSE(StartConsole("9600,N,8,1"));
+    ASSERT_FALSE(boxes.Details.isEmpty());
+    const std::string note = "COM1.before-ostrel-tap beside it is the link that was there (→ " + adapter.SlaveName()
+        + "), kept by an ostrel-tap that did not end: ostrel-tap COM1 puts it back, as does mv "
+          "COM1.before-ostrel-tap COM1";
+    EXPECT_TRUE(boxes.Details.back().toStdString().ends_with(note)) << boxes.Details.back().toStdString();
+    EXPECT_EQ(std::filesystem::read_symlink(com1), left) << "the console changed the folder";
+    form.reset();
+
+    std::filesystem::remove(folder.Path() / "tap.err");
+    const auto next = StartTap();
+    ASSERT_TRUE(next->Ready()) << next->Errors();
+    EXPECT_TRUE(next->Errors().starts_with("ostrel-tap: put back ./COM1 → " + adapter.SlaveName()
+                                           + ", kept as ./COM1.before-ostrel-tap by an ostrel-tap that did not end\n"))
+        << next->Errors();
+    ASSERT_TRUE(StartConsole("9600,N,8,1"));
+    ASSERT_TRUE(Click("RE00"));
+    EXPECT_EQ(adapter.ReadFor(9, Deadline), testing::WireString(4, 1, 16));
+    form.reset();
+    EXPECT_EQ(next->End(SIGTERM), 0) << next->Errors();
+    EXPECT_EQ(std::filesystem::read_symlink(com1), adapter.SlaveName());
+    EXPECT_FALSE(std::filesystem::is_symlink(kept));
 }
 
 // The tap between the test's two ends of the line: the console's, through
@@ -551,6 +606,94 @@ TEST_F(TapBetweenEnds, InABusFolderTheLinkToTheAdapterIsPutBack)
     ASSERT_TRUE(tap->Ready()) << tap->Errors();
     EXPECT_NE(std::filesystem::read_symlink(link), device.SlaveName());
     console = std::make_unique<testing::ConsolePort>(link);
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+    console.reset();
+    EXPECT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+    EXPECT_EQ(std::filesystem::read_symlink(link), device.SlaveName());
+}
+
+// What a tap that did not end can leave in a bus folder, at each step of
+// taking the link's place: the next tap started there mends it and runs,
+// and leaves the link to the adapter where it was when it ends. Or, when
+// it cannot tell the link it found is a dead tap's, refuses to start and
+// leaves both as they are.
+TEST_F(TapBetweenEnds, TheNextTapMendsTheFolderATapLeftOrLeavesItAlone)
+{
+    const auto kept = folder.Path() / "COM1.before-ostrel-tap";
+    const auto halfMade = folder.Path() / "COM1.ostrel-tap-new";
+    Pty another = testing::OpenPty();
+    struct Left {
+        const char* Name;
+        std::function<void()> Make;
+        bool Mended;
+        std::string Says;
+    };
+    const std::vector<Left> cases{
+        {"the link kept, not yet replaced",
+         [&] {
+             folder.Link("COM1", device.SlaveName());
+             folder.Link(kept.filename(), device.SlaveName());
+         },
+         true, ""},
+        {"the tap's link half made",
+         [&] {
+             folder.Link("COM1", device.SlaveName());
+             folder.Link(halfMade.filename(), "/dev/pts/4095");
+         },
+         true, ""},
+        {"COM1 removed since", [&] { folder.Link(kept.filename(), device.SlaveName()); }, true,
+         "ostrel-tap: put back " + link.string() + " → " + device.SlaveName() + ", kept as " + kept.string()
+             + " by an ostrel-tap that did not end\n"},
+        {"COM1 pointed elsewhere since",
+         [&] {
+             folder.Link(kept.filename(), device.SlaveName());
+             folder.Link("COM1", another.SlaveName());
+         },
+         false,
+         "ostrel-tap: " + kept.string() + " is there, the link an ostrel-tap keeps while it stands in for "
+             + link.string() + ", and " + link.string()
+             + " is not the link of a tap that is gone: another tap runs here, or " + link.string()
+             + " was changed since; end that tap, or put back or remove " + kept.string() + "\n"},
+    };
+    for (const Left& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& entry : {link, kept, halfMade})
+            std::filesystem::remove(entry);
+        std::filesystem::remove(folder.Path() / "tap.err");
+        c.Make();
+        tap = std::make_unique<TapProcess>(folder.Path(),
+                                           std::vector<std::string>{"--link", link.string(), link.string()});
+        if (!c.Mended) {
+            EXPECT_EQ(tap->Exit(), 1);
+            EXPECT_EQ(tap->Errors(), c.Says);
+            EXPECT_EQ(std::filesystem::read_symlink(link), another.SlaveName());
+            EXPECT_EQ(std::filesystem::read_symlink(kept), device.SlaveName());
+            continue;
+        }
+        ASSERT_TRUE(tap->Ready()) << tap->Errors();
+        EXPECT_TRUE(tap->Errors().starts_with(c.Says)) << tap->Errors();
+        EXPECT_FALSE(std::filesystem::is_symlink(halfMade));
+        console = std::make_unique<testing::ConsolePort>(link);
+        ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+        console.reset();
+        EXPECT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+        EXPECT_EQ(std::filesystem::read_symlink(link), device.SlaveName());
+        EXPECT_FALSE(std::filesystem::is_symlink(kept));
+    }
+}
+
+// A second tap in the folder of one that runs leaves it alone: its link,
+// the link it keeps, and the bytes it passes.
+TEST_F(TapBetweenEnds, ASecondTapLeavesARunningOneAlone)
+{
+    folder.Link("COM1", device.SlaveName());
+    ASSERT_TRUE(Start({}));
+    const auto tapsLink = std::filesystem::read_symlink(link);
+    TapProcess second(folder.Path(), {"--link", link.string(), link.string()});
+    EXPECT_EQ(second.Exit(), 1);
+    EXPECT_NE(second.Errors().find("another tap runs here"), std::string::npos) << second.Errors();
+    EXPECT_EQ(std::filesystem::read_symlink(link), tapsLink);
+    EXPECT_EQ(std::filesystem::read_symlink(folder.Path() / "COM1.before-ostrel-tap"), device.SlaveName());
     ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
     console.reset();
     EXPECT_EQ(tap->End(SIGTERM), 0) << tap->Errors();

@@ -116,10 +116,12 @@ else from --settings, else 8 data bits without parity.
 Options:
   --link PATH      where to put the link to the pseudo-terminal (default
                    ./COM1). A link already there gives way to the tap's while
-                   it runs and is put back at the end, so that in a bus
-                   folder "ostrel-tap COM1" taps the adapter COM1 leads to;
-                   anything else there is left alone and the tap refuses to
-                   start.
+                   it runs: it is kept beside it as PATH.before-ostrel-tap,
+                   replaced by the tap's in one rename and renamed back at
+                   the end, so that the folder never lacks it, not even after
+                   SIGKILL or a power cut. In a bus folder "ostrel-tap COM1"
+                   so taps the adapter COM1 leads to. Anything else there is
+                   left alone and the tap refuses to start.
   --listen DEVICE  listen only: no pseudo-terminal, nothing is ever sent to
                    DEVICE. For a second adapter on an RS-485 bus, to see every
                    station's telegrams. All records are inbound.
@@ -144,6 +146,13 @@ only what reached the other side: the device once it took the bytes, the
 console once it read them. What the tap had read and not passed on when it
 ends is left out, and taken back from the pseudo-terminal so that the
 console never gets it either.
+
+A tap that did not end (killed with SIGKILL, a power cut) leaves its dead
+link and the kept one beside it. The next tap started there puts the kept
+link back first, and says so; while another tap runs there, or when the
+link was changed since, it refuses to start and leaves both as they are.
+The console writes no files: its box's details and standard error say how
+to put the link back (ostrel-tap COM1, or mv COM1.before-ostrel-tap COM1).
 
 Wireshark and tshark show the records with the Ostrel dissector:
   tshark -X lua_script:)help"
