@@ -10,9 +10,9 @@
 #include <system_error>
 #include <tuple>
 
-#include "port_refusal.h"
 #include "lock_file.h"
 #include "options.h"
+#include "port_refusal.h"
 #include "port_target.h"
 #include "system_root.h"
 #include "usb_selector.h"

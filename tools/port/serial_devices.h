@@ -28,10 +28,11 @@ struct SerialDevice {
     std::optional<UsbIdentity> Usb;
     std::string Driver;  // "ftdi_sio"; empty when sysfs names none
     bool PseudoTerminal = false;
-    std::string Device;   // the character device itself, for the look-ups
-    std::string Access;   // why this user may not open it; empty: the user may
-    std::string Holder;   // the program that holds it; empty: none found
-    std::string Refusal;  // why the console leaves it alone (the system console, another program's terminal, its lock path)
+    std::string Device;  // the character device itself, for the look-ups
+    std::string Access;  // why this user may not open it; empty: the user may
+    std::string Holder;  // the program that holds it; empty: none found
+    std::string
+        Refusal;  // why the console leaves it alone (the system console, another program's terminal, its lock path)
 };
 
 // The name that stays with the device from plug to plug: udev's by-id link,
