@@ -36,7 +36,7 @@ bool OtherPlatformChosen(int argc, char** argv)
 
 std::string MissingDisplayMessage(int argc, char** argv)
 {
-#if defined(_WIN32) || defined(__APPLE__)
+#ifdef __APPLE__
     return {};
 #else
     if (IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || OtherPlatformChosen(argc, argv))

@@ -24,6 +24,7 @@ public:
                 const std::vector<std::string>& args);
 
     bool Running() { return child_.Running(); }
+    pid_t Pid() const { return child_.Pid(); }
 
     // Everything the node has printed so far.
     std::string Log() const;
