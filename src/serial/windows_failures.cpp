@@ -30,6 +30,13 @@ SerialStatus OpenFailure(unsigned long error, const std::string& reason, const s
     }
 }
 
+SerialStatus LineStateFailure(unsigned long error, const std::string& reason, const std::string& route)
+{
+    if (error == ErrorInvalidFunction || error == ErrorInvalidHandle || error == ErrorNotSupported)
+        return Unavailable(route + ": " + reason + "; not a serial port");
+    return {CommStateFailed, FailureDescription(CommStateFailed), route + ": " + reason};
+}
+
 bool MeansNoModemLines(unsigned long error) { return error == ErrorNotSupported || error == ErrorInvalidFunction; }
 
 }  // namespace ostrel::windows

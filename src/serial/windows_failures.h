@@ -16,6 +16,7 @@ inline constexpr unsigned long ErrorInvalidFunction = 1;
 inline constexpr unsigned long ErrorFileNotFound = 2;
 inline constexpr unsigned long ErrorPathNotFound = 3;
 inline constexpr unsigned long ErrorAccessDenied = 5;
+inline constexpr unsigned long ErrorInvalidHandle = 6;
 inline constexpr unsigned long ErrorSharingViolation = 32;
 inline constexpr unsigned long ErrorNotSupported = 50;
 inline constexpr unsigned long ErrorDeviceNotConnected = 1167;
@@ -28,6 +29,12 @@ std::string ReasonText(unsigned long error, std::string text);
 // program has open (Windows lets one program at a time open a COM port),
 // is unavailable; anything else is a failure of the device.
 SerialStatus OpenFailure(unsigned long error, const std::string& reason, const std::string& route);
+
+// A device that CreateFile opened but that has no line state to read (a
+// file gives an invalid handle, another device an invalid function): a COM
+// name that leads to something else is unavailable, as a missing port is;
+// any other failure is one of the line.
+SerialStatus LineStateFailure(unsigned long error, const std::string& reason, const std::string& route);
 
 // A driver or a port without DTR and RTS refuses to set them; the line
 // works without them.

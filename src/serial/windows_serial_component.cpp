@@ -235,6 +235,13 @@ SerialStatus WindowsSerialComponent::OpenDevice()
         const DWORD error = ::GetLastError();
         return windows::OpenFailure(error, LastErrorText(error), route_);
     }
+    DCB state{};
+    state.DCBlength = sizeof state;
+    if (!::GetCommState(handle, &state)) {
+        const DWORD error = ::GetLastError();
+        ::CloseHandle(handle);
+        return windows::LineStateFailure(error, LastErrorText(error), route_);
+    }
     handle_ = handle;
     const SerialStatus status = Configure();
     if (!status.Ok()) {

@@ -39,6 +39,25 @@ TEST(WindowsFailures, AMissingOrHeldPortIsUnavailableAndTheDetailsSayWhich)
               "Could not open the device");
 }
 
+TEST(WindowsFailures, ACommNameLeadingToSomethingElseIsUnavailable)
+{
+    const struct {
+        unsigned long Error;
+        int Number;
+        const char* Detail;
+    } cases[] = {
+        {ErrorInvalidHandle, DeviceUnavailable, "COM8: Invalid handle; not a serial port"},
+        {ErrorInvalidFunction, DeviceUnavailable, "COM8: Invalid handle; not a serial port"},
+        {31, CommStateFailed, "COM8: Invalid handle"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Error);
+        const SerialStatus status = LineStateFailure(c.Error, "Invalid handle", "COM8");
+        EXPECT_EQ(status.Number, c.Number);
+        EXPECT_EQ(status.Detail, c.Detail);
+    }
+}
+
 TEST(WindowsFailures, TheSystemsTextLosesItsLineEndAndFullStop)
 {
     EXPECT_EQ(ReasonText(5, "Access is denied.\r\n"), "Access is denied");

@@ -229,25 +229,43 @@ TEST_F(Wine, ServiceWidensTheWindowAndNarrowsItAgain)
 {
     ASSERT_NO_FATAL_FAILURE(StartOnTheNode());
     Click(Service);
-    // The outer width doubles, so the client area grows by more than its
-    // design width.
-    EXPECT_TRUE(testing::WaitUntil([&] { return desktop->GeometryOf(window).Width > 2 * DesignWidth; }, 20s))
+    // The outer width doubles; without a window manager Wine draws no
+    // frame, so the client area doubles with it.
+    EXPECT_TRUE(testing::WaitUntil([&] { return desktop->GeometryOf(window).Width >= 2 * DesignWidth; }, 20s))
         << desktop->GeometryOf(window).Width;
     Click(Service);
     EXPECT_TRUE(testing::WaitUntil([&] { return desktop->GeometryOf(window).Width == DesignWidth; }, 20s))
         << desktop->GeometryOf(window).Width;
 }
 
-TEST_F(Wine, AMissingComPortIsToldInItsBoxAndTheWindowComesUp)
+// COM9 is no port of Wine's (it maps COMn to /dev/ttyS(n-1) where there is
+// one, and to what its registry names); COM8 leads to a plain file.
+TEST_F(Wine, APortThatIsMissingOrNoSerialPortIsToldInItsBoxAndTheWindowComesUp)
 {
-    ASSERT_NO_FATAL_FAILURE(MapPort(9, (bus.Path() / "no-such-device").string()));
-    StartConsole("COM9 9600,N,8,1\r\n");
-    const auto box = desktop->WaitForWindow(BoxTitle, 60s);
-    ASSERT_TRUE(box) << "no message box";
-    const std::string details = desktop->CopyBoxDetails(*box);
-    EXPECT_EQ(details.rfind("COM9: ", 0), 0u) << details;
-    desktop->PressReturn(*box);
-    EXPECT_TRUE(desktop->WaitForWindow(MainTitle, 30s)) << "the window did not come up after the box";
+    bus.Write("not-a-port", "");
+    ASSERT_NO_FATAL_FAILURE(MapPort(8, (bus.Path() / "not-a-port").string()));
+    const struct {
+        const char* Configuration;
+        const char* Port;
+        const char* Why;
+    } cases[] = {
+        {"COM9 9600,N,8,1\r\n", "COM9: ", "this computer has no such port now"},
+        {"COM8 9600,N,8,1\r\n", "COM8: ", "; not a serial port"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Configuration);
+        StartConsole(c.Configuration);
+        const auto box = desktop->WaitForWindow(BoxTitle, 60s);
+        ASSERT_TRUE(box) << "no message box";
+        const std::string details = desktop->CopyBoxDetails(*box);
+        EXPECT_EQ(details.rfind(c.Port, 0), 0u) << details;
+        EXPECT_NE(details.find(c.Why), std::string::npos) << details;
+        desktop->PressReturn(*box);
+        EXPECT_TRUE(desktop->WaitForWindow(MainTitle, 30s)) << "the window did not come up after the box";
+        console->Signal(SIGKILL);
+        console->WaitForExit(10s);
+        RunWine({"wineserver", "--kill"}, 30s);
+    }
 }
 
 // Alt+F4 is what Windows turns into WM_CLOSE, as the window's close button
