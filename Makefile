@@ -13,7 +13,8 @@
 # build-windows/ostrel-VERSION-windows-x86_64.zip (Qt for Windows is built
 # once first, about 14 minutes on 2 cores).
 # make lint: the house style over the whole tree (tools/lint.sh): clang-format,
-# clang-tidy and shellcheck; CI runs it before make test.
+# clang-tidy (on the Linux build and the Windows one) and shellcheck; CI runs
+# it before make test.
 # make bench: the benchmarks of docs/performance.md (about 40 minutes).
 # Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
@@ -76,7 +77,8 @@ test: build
 # clang-tidy reads each file's flags from the configured build's
 # compile_commands.json; nothing needs to be built.
 lint: configure
-	bash tools/lint.sh $(BUILD) $(JOBS)
+	bash tools/windows/build.sh . $(WINDOWS_BUILD) $(JOBS) configure
+	bash tools/lint.sh $(BUILD) $(JOBS) $(WINDOWS_BUILD)
 
 sanitize-test: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON

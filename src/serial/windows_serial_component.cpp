@@ -243,7 +243,7 @@ SerialStatus WindowsSerialComponent::OpenDevice()
         return windows::LineStateFailure(error, LastErrorText(error), route_);
     }
     handle_ = handle;
-    const SerialStatus status = Configure();
+    SerialStatus status = Configure();
     if (!status.Ok()) {
         Close();
         return status;
@@ -294,11 +294,8 @@ SerialStatus WindowsSerialComponent::ApplyModemLines()
     for (const DWORD function : {dtr_ ? SETDTR : CLRDTR, rts_ ? SETRTS : CLRRTS}) {
         if (::EscapeCommFunction(handle_, function))
             continue;
-        if (windows::MeansNoModemLines(::GetLastError())) {
-            noModemLines_ = true;
-            return {};
-        }
-        return SystemFailure(ModemLinesFailed);
+        noModemLines_ = windows::MeansNoModemLines(::GetLastError());
+        return noModemLines_ ? SerialStatus{} : SystemFailure(ModemLinesFailed);
     }
     return {};
 }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -129,7 +130,14 @@ protected:
         node.emplace(OSTREL_NODE_PATH, bus.Path(), std::vector<std::string>{"--link", "./COM1"});
         ASSERT_TRUE(node->WaitForLine("ostrel-node: node 4 on ./COM1")) << node->Errors();
         ASSERT_NO_FATAL_FAILURE(MapPort(1, fs::canonical(bus.Path() / "COM1").string()));
-        StartConsole(configuration);
+        bus.Write("ostrel.INT", configuration);
+        StartConsoleWindow();
+    }
+
+    void StartConsoleWindow()
+    {
+        console.emplace(
+            Launch{{"wine", suite->exe.string()}, WineEnvironment(), bus.Path(), bus.Path() / "console.log"});
         const auto shown = desktop->WaitForWindow(MainTitle, 60s);
         ASSERT_TRUE(shown) << "the console's window did not show";
         window = *shown;
@@ -268,19 +276,39 @@ TEST_F(Wine, APortThatIsMissingOrNoSerialPortIsToldInItsBoxAndTheWindowComesUp)
     }
 }
 
-// Alt+F4 is what Windows turns into WM_CLOSE, as the window's close button
-// does.
-TEST_F(Wine, ClosingTheWindowEndsTheConsoleWithItsPortClosed)
+// What Windows tells a GUI program that is to end: Alt+F4 is WM_CLOSE, as
+// the window's close button is; logging off and shutting down are
+// WM_QUERYENDSESSION and WM_ENDSESSION (wineboot --end-session sends them),
+// after which Windows ends the process itself.
+TEST_F(Wine, ClosingTheWindowOrEndingTheSessionEndsTheConsoleWithItsPortClosed)
 {
+    const struct {
+        const char* Way;
+        std::function<Outcome()> End;
+    } cases[] = {
+        {"Alt+F4",
+         [this] {
+             return testing::Run({"xdotool", "windowfocus", "--sync", window, "key", "alt+F4"}, DisplayOnly(), 10s);
+         }},
+        {"the end of the session",
+         [] {
+             return RunWine({"wineboot", "--end-session"}, 60s);
+         }},
+    };
     ASSERT_NO_FATAL_FAILURE(StartOnTheNode());
     const fs::path device = fs::canonical(bus.Path() / "COM1");
-    ASSERT_TRUE(testing::WaitUntil([&] { return !OthersHolding(device).empty(); }, 20s)) << "nothing has the port open";
-    const Outcome closed =
-        testing::Run({"xdotool", "windowfocus", "--sync", window, "key", "alt+F4"}, DisplayOnly(), 10s);
-    ASSERT_EQ(closed.Status, 0) << closed.Err;
-    EXPECT_EQ(console->WaitForExit(30s), 0);
-    EXPECT_TRUE(testing::WaitUntil([&] { return OthersHolding(device).empty(); }, 20s))
-        << "still open after the end: " << OthersHolding(device).size();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Way);
+        if (!console->Running())
+            ASSERT_NO_FATAL_FAILURE(StartConsoleWindow());
+        ASSERT_TRUE(testing::WaitUntil([&] { return !OthersHolding(device).empty(); }, 20s))
+            << "nothing has the port open";
+        const Outcome asked = c.End();
+        ASSERT_EQ(asked.Status, 0) << asked.Err;
+        EXPECT_EQ(console->WaitForExit(30s), 0);
+        EXPECT_TRUE(testing::WaitUntil([&] { return OthersHolding(device).empty(); }, 20s))
+            << "still open after the end: " << OthersHolding(device).size();
+    }
 }
 
 }  // namespace

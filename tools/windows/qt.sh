@@ -92,8 +92,8 @@ fetch_source() {
   local package=$1 version=$2
   (cd "$work/src" && apt-get "${apt_private[@]}" -qq source --download-only "$package=$version") && return 0
   echo "qt.sh: the archive did not serve all of $package $version; trying the snapshot archive" >&2
-  local uri name size hash
-  while read -r uri name size hash; do
+  local uri name hash
+  while read -r uri name _ hash; do
     [ -f "$work/src/$name" ] && continue
     uri=${uri//\'/}
     curl -fsSL --retry 3 -o "$work/src/$name" "$snapshot/${uri#*/debian/}"
