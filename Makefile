@@ -11,7 +11,7 @@
 # make deb: the Debian packages ostrel and ostrel-tools, in the build folder.
 # make windows: the console for Windows, cross-built with MinGW-w64, as
 # build-windows/ostrel-VERSION-windows-x86_64.zip (Qt for Windows is built
-# once first, about 14 minutes on 2 cores).
+# once first, about 19 minutes on 2 cores).
 # make lint: the house style over the whole tree (tools/lint.sh): clang-format,
 # clang-tidy (on the Linux build and the Windows one) and shellcheck; CI runs
 # it before make test.
