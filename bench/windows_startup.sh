@@ -16,7 +16,8 @@ build=$(cd "$1" && pwd)
 zip=$(cd "$(dirname "$2")" && pwd)/$(basename "$2")
 runs=${3:-5}
 work=$(mktemp -d)
-export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
+# No Mono, Gecko or menu entries; Wine writes nothing outside the folder.
+export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES='mscoree,mshtml=;winemenubuilder.exe=d' HOME=$work
 
 cleanup() {
   wineserver --kill 2>/dev/null || true

@@ -289,15 +289,12 @@ SerialStatus WindowsSerialComponent::ApplyLineSettings(const LineSettings& setti
 // here, where the state is set directly, and is taken as having none.
 SerialStatus WindowsSerialComponent::ApplyModemLines()
 {
-    if (noModemLines_)
+    if (noModemLines_
+        || (::EscapeCommFunction(handle_, dtr_ ? SETDTR : CLRDTR)
+            && ::EscapeCommFunction(handle_, rts_ ? SETRTS : CLRRTS)))
         return {};
-    for (const DWORD function : {dtr_ ? SETDTR : CLRDTR, rts_ ? SETRTS : CLRRTS}) {
-        if (::EscapeCommFunction(handle_, function))
-            continue;
-        noModemLines_ = windows::MeansNoModemLines(::GetLastError());
-        return noModemLines_ ? SerialStatus{} : SystemFailure(ModemLinesFailed);
-    }
-    return {};
+    noModemLines_ = windows::MeansNoModemLines(::GetLastError());
+    return noModemLines_ ? SerialStatus{} : SystemFailure(ModemLinesFailed);
 }
 
 SerialStatus WindowsSerialComponent::SystemFailure(int number) const

@@ -6,6 +6,7 @@
 #include <signal.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -51,16 +52,16 @@ protected:
             return;
         }
         suite = new Suite;
-        const std::string failure = suite->server.Start(suite->folder.Path() / "xvfb.log");
+        const std::string failure = suite->Server.Start(suite->Folder.Path() / "xvfb.log");
         ASSERT_TRUE(failure.empty()) << "Xvfb could not start: " << failure;
-        const fs::path unpacked = suite->folder.Path() / "zip";
+        const fs::path unpacked = suite->Folder.Path() / "zip";
         fs::create_directories(unpacked);
         const Outcome unzip =
             testing::Run({"cmake", "-E", "chdir", unpacked.string(), "cmake", "-E", "tar", "xf", OSTREL_WINDOWS_ZIP},
                          EnvironmentWith({}), 60s);
         ASSERT_EQ(unzip.Status, 0) << unzip.Err;
-        suite->exe = unpacked / ("ostrel-" OSTREL_VERSION) / "ostrel.exe";
-        ASSERT_TRUE(fs::exists(suite->exe)) << "the zip holds no ostrel-" OSTREL_VERSION "/ostrel.exe";
+        suite->Exe = unpacked / ("ostrel-" OSTREL_VERSION) / "ostrel.exe";
+        ASSERT_TRUE(fs::exists(suite->Exe)) << "the zip holds no ostrel-" OSTREL_VERSION "/ostrel.exe";
         const Outcome boot = RunWine({"wineboot", "--init"}, 300s);
         ASSERT_EQ(boot.Status, 0) << "wineboot: " << boot.Err;
     }
@@ -78,7 +79,7 @@ protected:
         if (!whyNot.empty())
             GTEST_SKIP() << whyNot;
         ASSERT_NE(suite, nullptr) << "the suite's set-up failed";
-        desktop.emplace(suite->server.Display());
+        desktop.emplace(suite->Server.Display());
     }
 
     void TearDown() override
@@ -98,9 +99,13 @@ protected:
 
     static Environment WineEnvironment()
     {
-        // No Mono or Gecko: nothing asks to install them.
-        return EnvironmentWith({"DISPLAY=" + suite->server.Display(), "WINEPREFIX=" + Prefix().string(),
-                                "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml=", "WAYLAND_DISPLAY"});
+        // No Mono or Gecko, so nothing asks to install them, and no menu
+        // entries; a home of the suite's own, so that Wine writes nothing
+        // outside it.
+        return EnvironmentWith({"DISPLAY=" + suite->Server.Display(), "WINEPREFIX=" + Prefix().string(),
+                                "HOME=" + suite->Folder.Path().string(), "WINEDEBUG=-all",
+                                "WINEDLLOVERRIDES=mscoree,mshtml=;winemenubuilder.exe=d", "WAYLAND_DISPLAY",
+                                "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"});
     }
 
     static Outcome RunWine(const std::vector<std::string>& argv, std::chrono::milliseconds limit)
@@ -112,7 +117,7 @@ protected:
         return testing::Run(command, WineEnvironment(), limit);
     }
 
-    static fs::path Prefix() { return suite->folder.Path() / "prefix"; }
+    static fs::path Prefix() { return suite->Folder.Path() / "prefix"; }
 
     // Wine names its COM ports after HKLM\Software\Wine\Ports when its
     // server starts; the server is stopped, so the next start reads it.
@@ -137,7 +142,7 @@ protected:
     void StartConsoleWindow()
     {
         console.emplace(
-            Launch{{"wine", suite->exe.string()}, WineEnvironment(), bus.Path(), bus.Path() / "console.log"});
+            Launch{{"wine", suite->Exe.string()}, WineEnvironment(), bus.Path(), bus.Path() / "console.log"});
         const auto shown = desktop->WaitForWindow(MainTitle, 60s);
         ASSERT_TRUE(shown) << "the console's window did not show";
         window = *shown;
@@ -147,7 +152,7 @@ protected:
     {
         bus.Write("ostrel.INT", configuration);
         console.emplace(
-            Launch{{"wine", suite->exe.string()}, WineEnvironment(), bus.Path(), bus.Path() / "console.log"});
+            Launch{{"wine", suite->Exe.string()}, WineEnvironment(), bus.Path(), bus.Path() / "console.log"});
     }
 
     void Click(const Control& control) { desktop->Click(window, control.CentreX(), control.CentreY()); }
@@ -173,7 +178,7 @@ protected:
         return shown;
     }
 
-    Environment DisplayOnly() const { return EnvironmentWith({"DISPLAY=" + suite->server.Display()}); }
+    Environment DisplayOnly() const { return EnvironmentWith({"DISPLAY=" + suite->Server.Display()}); }
 
     // Processes that have the device open, the node aside.
     std::vector<std::string> OthersHolding(const fs::path& device) const
@@ -194,9 +199,9 @@ protected:
     }
 
     struct Suite {
-        testing::TempFolder folder;
-        XServer server;
-        fs::path exe;
+        testing::TempFolder Folder;
+        XServer Server;
+        fs::path Exe;
     };
     static inline Suite* suite = nullptr;
     static inline std::string whyNot;
