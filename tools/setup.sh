@@ -12,6 +12,8 @@
 #     fuzz      that and clang with libFuzzer (tools/fuzz.sh)
 #     deb       that and what make deb builds the packages with
 #     lint      the console, the AVR parts and the style checkers (make lint)
+#     windows   the console and the MinGW-w64 cross compiler, Wine, and Qt for
+#               Windows built once into a cache (make windows, the Wine tests)
 #     bench     everything, and what make bench compares with and profiles with
 set -euo pipefail
 
@@ -55,6 +57,12 @@ package_test=(
 )
 # clang-format, clang-tidy (with run-clang-tidy), shellcheck: make lint.
 lint=(clang-format clang-tidy shellcheck)
+# g++-mingw-w64-x86-64-posix: the console for Windows and its Qt
+# (tools/windows/qt.sh); dpkg-dev: dpkg-source unpacks Qt's Debian
+# sources; curl: Qt's sources from the snapshot archive when the archive
+# does not serve them; icoutils: the exe's icon; wine64 and wine: the Wine
+# tests run the zip's ostrel.exe.
+windows=(g++-mingw-w64-x86-64-posix dpkg-dev curl icoutils wine64 wine)
 # wireshark: the dissector's screenshot in the README; socat: the peer of
 # bench/tap_bench.py.
 bench=(gtkterm cutecom linux-perf python3 wireshark socat)
@@ -63,9 +71,12 @@ locales=(de_DE sv_SE fa_IR)
 
 packages=()
 with_locales=false
+with_windows_qt=false
 add_everything() {
-  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}" "${deb[@]}" "${package_test[@]}" "${lint[@]}")
+  packages+=("${console[@]}" "${avr[@]}" "${fuzz[@]}" "${test[@]}" "${deb[@]}" "${package_test[@]}" "${lint[@]}"
+    "${windows[@]}")
   with_locales=true
+  with_windows_qt=true
 }
 [ $# -gt 0 ] || add_everything
 for part in "$@"; do
@@ -75,8 +86,9 @@ for part in "$@"; do
     fuzz) packages+=("${console[@]}" "${fuzz[@]}") ;;
     deb) packages+=("${console[@]}" "${avr[@]}" "${deb[@]}") ;;
     lint) packages+=("${console[@]}" "${avr[@]}" "${lint[@]}") ;;
+    windows) packages+=("${console[@]}" "${windows[@]}"); with_windows_qt=true ;;
     bench) add_everything; packages+=("${bench[@]}") ;;
-    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz, deb, lint and bench" >&2; exit 2 ;;
+    *) echo "setup.sh: no part \"$part\"; the parts are console, avr, fuzz, deb, lint, windows and bench" >&2; exit 2 ;;
   esac
 done
 
@@ -95,6 +107,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   wait_for_lock=(-o DPkg::Lock::Timeout=900)
   "${as_root[@]}" apt-get "${wait_for_lock[@]}" update -qq
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# Once per machine, then taken from its cache (tools/windows/qt.sh); as
+# the user who runs this, not as root.
+if $with_windows_qt && ! bash "$(dirname "$0")/windows/qt.sh" --where >/dev/null; then
+  bash "$(dirname "$0")/windows/qt.sh" >/dev/null
 fi
 
 $with_locales || exit 0

@@ -3,7 +3,7 @@
 
 #include "display_check.h"
 
-#if defined(_WIN32) || defined(__APPLE__)
+#ifdef __APPLE__
 
 namespace ostrel {
 

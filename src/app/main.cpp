@@ -11,10 +11,10 @@
 #include "close_on_signal.h"
 #include "display_check.h"
 #include "main_module.h"
+#include "platform_serial_component.h"
 #include "port_setup.h"
 #include "port_watch.h"
 #include "program_beside.h"
-#include "qt_serial_component.h"
 
 namespace {
 
@@ -25,8 +25,8 @@ namespace {
 // address of its own makes any attempt to connect fail at once instead.
 void KeepOffTheSessionBus()
 {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr && !ostrel::SessionBusListens())
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") && !ostrel::SessionBusListens())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 }  // namespace
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("ostrel"));
 
     ostrel::Declarations state;
-    ostrel::QtSerialComponent serial;
+    ostrel::PlatformSerialComponent serial;
     ostrel::QtMessageBoxes boxes;
     // Every way out ends here: the window closed, a set-up failure, a
     // signal. The port is closed first, which removes its lock file; then

@@ -3,7 +3,6 @@
 
 #include "foreign_terminal.h"
 
-#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -15,13 +14,9 @@
 #include <system_error>
 
 #include "port_target.h"
-#endif
 
 namespace ostrel {
 
-#ifdef _WIN32
-std::string ForeignTerminal(const std::string&, const std::string&) { return {}; }
-#else
 namespace {
 
 namespace fs = std::filesystem;
@@ -130,6 +125,4 @@ std::string ForeignTerminal(const std::string& entry, const std::string& device)
         reason = StaleLink(entry, info);
     return reason;
 }
-#endif
-
 }  // namespace ostrel

@@ -3,7 +3,6 @@
 
 #include "lock_file.h"
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,15 +13,9 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
-#endif
 
 namespace ostrel {
 
-#ifdef _WIN32
-std::string LockFilePath(const std::string&) { return {}; }
-std::string LockPathFault(const std::string&) { return {}; }
-std::string UnknownLockFile(const std::string&) { return {}; }
-#else
 namespace {
 
 // QDir::tempPath(): TMPDIR, else /tmp, cleaned.
@@ -147,7 +140,6 @@ std::string UnknownLockFile(const std::string& device)
     return "a lock file " + path + " of unknown content, " + std::to_string(age)
         + " s old; QSerialPort takes it as another program's until it is 30 s old";
 }
-#endif
 
 std::string HeldByLockFile(const std::string& device)
 {

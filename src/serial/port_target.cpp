@@ -15,7 +15,6 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -23,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#endif
 
 #include "port_device.h"
 
@@ -33,7 +31,6 @@ namespace ostrel {
 
 namespace {
 
-#ifndef _WIN32
 // Unix98 pseudo-terminal slaves take majors 136 to 143.
 constexpr unsigned FirstPtySlaveMajor = 136;
 constexpr unsigned LastPtySlaveMajor = 143;
@@ -198,29 +195,8 @@ std::string Refusal(int errorNumber, const std::string& device, const std::strin
         return reason + "; " + HeldText(device);
     return reason;
 }
-#endif
 
 }  // namespace
-
-#ifdef _WIN32
-PortTarget ResolvePortTarget(int port)
-{
-    const std::string path = PortDevicePath(port);
-    if (path.empty())
-        return {path, "port " + std::to_string(port), {}, "names no device"};
-    return ResolveDevicePath(path);
-}
-
-PortTarget ResolveDevicePath(const std::string& path) { return {path, path, path, {}}; }
-
-std::string OpenFault(const std::string&) { return "the device is missing or held by another program"; }
-std::string RefusalText(int errorNumber, const std::string&) { return std::strerror(errorNumber); }
-std::string HeldText(const std::string&) { return "held by another program"; }
-std::string HolderText(const std::string&) { return {}; }
-std::string AccessFault(const std::string&, const std::string&) { return {}; }
-bool LockDevice(int) { return true; }
-bool IsPseudoTerminal(const std::string&) { return false; }
-#else
 
 std::string ProcessText(const std::string& pid)
 {
@@ -313,6 +289,4 @@ bool IsPseudoTerminal(const std::string& device)
     const bool underPts = device.rfind("/dev/pts/", 0) == 0 && device != "/dev/pts/ptmx";
     return (deviceMajor >= FirstPtySlaveMajor && deviceMajor <= LastPtySlaveMajor) || underPts;
 }
-#endif
-
 }  // namespace ostrel

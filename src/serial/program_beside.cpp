@@ -7,9 +7,7 @@
 #include <sstream>
 #include <system_error>
 
-#ifndef _WIN32
 #include <unistd.h>
-#endif
 
 namespace fs = std::filesystem;
 
@@ -22,11 +20,7 @@ bool IsProgram(const fs::path& file)
     std::error_code error;
     if (!fs::is_regular_file(file, error))
         return false;
-#ifdef _WIN32
-    return true;
-#else
     return ::access(file.c_str(), X_OK) == 0;
-#endif
 }
 
 // The file a shell would run for the bare name.
@@ -34,11 +28,7 @@ fs::path OnPath(std::string_view program)
 {
     const char* path = std::getenv("PATH");
     std::istringstream folders(path ? path : "");
-#ifdef _WIN32
-    const char separator = ';';
-#else
     const char separator = ':';
-#endif
     for (std::string folder; std::getline(folders, folder, separator);) {
         fs::path file = fs::path(folder.empty() ? "." : folder) / program;
         if (IsProgram(file))
@@ -63,13 +53,9 @@ std::string CommandBeside(const fs::path& folder, std::string_view program)
 
 fs::path ThisProgramsFolder()
 {
-#ifdef _WIN32
-    return {};
-#else
     std::error_code error;
     const fs::path self = fs::read_symlink("/proc/self/exe", error);
     return error ? fs::path() : self.parent_path();
-#endif
 }
 
 }  // namespace ostrel

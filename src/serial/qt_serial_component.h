@@ -19,10 +19,6 @@
 
 namespace ostrel {
 
-// Received bytes the component holds at most: at 3 Mbaud, about 50 ms of
-// the line, many passes of the 255-byte receive ring.
-inline constexpr qint64 ReadBufferBytes = 16384;
-
 // The serial component over QSerialPort. Received bytes reach it only while
 // the Qt event loop runs, which the program does between its polls.
 // Properties written while the port is closed are kept and applied when it

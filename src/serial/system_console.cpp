@@ -3,7 +3,6 @@
 
 #include "system_console.h"
 
-#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -13,13 +12,9 @@
 #include <vector>
 
 #include "system_root.h"
-#endif
 
 namespace ostrel {
 
-#ifdef _WIN32
-std::string SystemConsole(const std::string&) { return {}; }
-#else
 namespace {
 
 // The kernel's fixed numbers: tty0 (the virtual console in front) and
@@ -93,6 +88,5 @@ std::string SystemConsole(const std::string& device)
     return "the system console (" + which
         + "), where the kernel writes its messages; the system console is never taken as a port";
 }
-#endif
 
 }  // namespace ostrel

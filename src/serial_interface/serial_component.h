@@ -36,10 +36,19 @@ struct SerialStatus {
     bool Ok() const { return Number == 0; }
 };
 
+// Received bytes a component holds at most: at 3 Mbaud, about 50 ms of the
+// line, many passes of the 255-byte receive ring.
+inline constexpr std::int64_t ReadBufferBytes = 16384;
+
+// Bytes the operating system has not taken by then count as not sent.
+inline constexpr int HandOverTimeoutMs = 2000;
+
 // Failure numbers the program relies on; the rest are the component's own.
 inline constexpr int DeviceUnavailable = 68;      // "Device unavailable"
 inline constexpr int InvalidPropertyValue = 380;  // "Invalid property value"
 inline constexpr int PortAlreadyOpen = 8005;      // "Port already open"
+inline constexpr int PortOpenFailed = 8010;       // the device was there but could not be opened
+inline constexpr int ModemLinesFailed = 8012;     // DTR or RTS could not be set
 inline constexpr int CommStateFailed = 8015;      // the line settings could not be applied
 inline constexpr int PortNotOpen = 8018;          // "Operation valid only when the port is open"
 inline constexpr int WriteFailed = 8020;          // the platform refused the bytes; none of them went out
@@ -49,6 +58,24 @@ inline SerialStatus Unavailable(std::string detail)
 {
     return {DeviceUnavailable, "Device unavailable", std::move(detail)};
 }
+
+// The box says what failed; the system's reason goes with the device into
+// the details, so it is told once.
+inline std::string FailureDescription(int number)
+{
+    switch (number) {
+    case PortOpenFailed: return "Could not open the device";
+    case ModemLinesFailed: return "Could not set the modem lines";
+    default: return "Could not set comm state";
+    }
+}
+
+inline SerialStatus InvalidValue(std::string detail = {})
+{
+    return {InvalidPropertyValue, "Invalid property value", std::move(detail)};
+}
+
+inline SerialStatus AlreadyOpen() { return {PortAlreadyOpen, "Port already open"}; }
 
 // The port closed itself: its device went away or failed while open.
 struct PortLoss {

@@ -26,6 +26,7 @@ public:
     bool Running() { return child_.Running(); }
     // SIGSTOP and SIGCONT stand for a node that hangs and goes on.
     void Signal(int signal) { child_.Signal(signal); }
+    pid_t Pid() const { return child_.Pid(); }
 
     // Everything the node has printed so far.
     std::string Log() const;
