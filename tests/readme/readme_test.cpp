@@ -214,8 +214,20 @@ protected:
         }
     }
 
+    // Qt for Windows is built once per machine, into a cache the set-up
+    // finds under HOME: a fresh HOME would build it again, for half an hour.
+    static std::string MachinesQtCache()
+    {
+        if (const char* cache = std::getenv("OSTREL_QT_CACHE"); cache && *cache)
+            return cache;
+        if (const char* cache = std::getenv("XDG_CACHE_HOME"); cache && *cache)
+            return std::string(cache) + "/ostrel";
+        const char* home = std::getenv("HOME");
+        return std::string(home ? home : "") + "/.cache/ostrel";
+    }
+
     // A fresh user's: an empty HOME, the private display, nothing of the
-    // test run's make or Qt settings.
+    // test run's make or Qt settings; only the machine's Qt for Windows.
     testing::Environment UsersEnvironment() const
     {
         fs::create_directories(home);
@@ -227,6 +239,7 @@ protected:
                                          "PATH=" + bin.string() + ":" + (path ? path : "/usr/bin:/bin"),
                                          "DISPLAY=" + xserver.Display(),
                                          "XDG_RUNTIME_DIR=" + runtime.string(),
+                                         "OSTREL_QT_CACHE=" + MachinesQtCache(),
                                          "QT_QPA_PLATFORM",
                                          "MAKEFLAGS",
                                          "MAKELEVEL",
