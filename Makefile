@@ -9,12 +9,17 @@
 # folder and run every test there too.
 # make console: build the console alone.
 # make deb: the Debian packages ostrel and ostrel-tools, in the build folder.
+# make windows: the console for Windows, cross-built with MinGW-w64, as
+# build-windows/ostrel-VERSION-windows-x86_64.zip (Qt for Windows is built
+# once first, about 19 minutes on 2 cores).
 # make lint: the house style over the whole tree (tools/lint.sh): clang-format,
-# clang-tidy and shellcheck; CI runs it before make test.
+# clang-tidy (on the Linux build and the Windows one) and shellcheck; CI runs
+# it before make test.
 # make bench: the benchmarks of docs/performance.md (about 45 minutes).
 # Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
+WINDOWS_BUILD ?= build-windows
 JOBS ?= $(shell nproc)
 NODE ?= host
 
@@ -42,11 +47,11 @@ endif
 
 CONFIGURE = cmake -S . -B $(BUILD) -G Ninja
 
-.PHONY: all setup configure build console run test lint sanitize-test screenshot bench deb
+.PHONY: all setup configure build console run test lint sanitize-test screenshot bench deb windows
 all: build
 
 setup:
-	@bash tools/setup.sh
+	@JOBS=$(JOBS) bash tools/setup.sh
 
 configure: setup
 	$(CONFIGURE) -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
@@ -72,7 +77,8 @@ test: build
 # clang-tidy reads each file's flags from the configured build's
 # compile_commands.json; nothing needs to be built.
 lint: configure
-	bash tools/lint.sh $(BUILD) $(JOBS)
+	bash tools/windows/build.sh . $(WINDOWS_BUILD) $(JOBS) configure
+	bash tools/lint.sh $(BUILD) $(JOBS) $(WINDOWS_BUILD)
 
 sanitize-test: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
@@ -84,6 +90,10 @@ deb:
 	$(CONFIGURE) -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
 	cmake --build $(BUILD) --target deb
 
+windows:
+	@JOBS=$(JOBS) bash tools/setup.sh windows
+	bash tools/windows/build.sh . $(WINDOWS_BUILD) $(JOBS)
+
 screenshot: build
 	bash tools/screenshot.sh $(BUILD)
 
@@ -93,5 +103,7 @@ bench: build
 	python3 bench/console_bench.py $(BUILD) --profile
 	python3 bench/console_bench.py $(BUILD) --together --rounds 3
 	python3 bench/console_bench.py $(BUILD) --long 10 --only-long
+	python3 bench/console_bench.py $(BUILD) --wayland --rates 1000 10000
+	python3 bench/console_bench.py $(BUILD) --screen-reader --rates 1000
 	python3 bench/tap_bench.py $(BUILD)
 	python3 bench/bridge_bench.py $(BUILD)

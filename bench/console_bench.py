@@ -6,6 +6,8 @@
 under Xvfb, against ostrel-node over a real pseudo-terminal, in one run.
 
     python3 bench/console_bench.py BUILD [--quick] [--cpu-only] [--long MINUTES]
+    python3 bench/console_bench.py BUILD --wayland [--rates 1000]
+    python3 bench/console_bench.py BUILD --screen-reader [--rates 1000]
 
 Figures go to standard output as a Markdown table, with one line per
 measurement on standard error while it runs. CPU is % of one core, taken
@@ -40,7 +42,12 @@ WINDOW_TITLE = "Quorin Ostrel I"
 SERVICE_BUTTON = (324, 28)
 CUTECOM_OPEN_BUTTON = (50, 43)  # centre of "Open" in CuteCom 0.51, in window pixels
 CHUNK_SECONDS = 0.001  # set from --chunk-ms
-X_SERVERS = {}  # display -> the Xvfb process drawing it
+X_SERVERS = {}  # display -> the Xvfb or weston process drawing it
+RUNTIMES = {}  # display -> the XDG_RUNTIME_DIR of its session bus, and of a Wayland display its socket
+# A screen reader's view of the console, with Debian's Python, which has the
+# AT-SPI bindings.
+ATSPI_CLIENT = ["/usr/bin/python3", os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests",
+                                                 "wayland", "atspi_client.py")]
 
 
 def rss_mb(pid):
@@ -70,6 +77,67 @@ def xvfb():
         del X_SERVERS[f":{number}"]
         server.terminate()
         server.wait()
+
+
+def is_wayland(display):
+    return display.startswith("wayland-")
+
+
+@contextlib.contextmanager
+def weston(width=1920, height=1080):
+    """Debian's weston on its headless backend with pixman, on a socket and
+    runtime folder of its own: a Wayland display."""
+    runtime = tempfile.mkdtemp(prefix="ostrel-wayland-")
+    socket = f"wayland-ostrel-{os.getpid()}-{random.randint(0, 99999)}"
+    server = subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", "--use-pixman", f"--socket={socket}", f"--width={width}",
+         f"--height={height}", "--idle-time=0"],
+        env={**os.environ, "XDG_RUNTIME_DIR": runtime}, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: os.path.exists(os.path.join(runtime, socket + ".lock")) and
+             os.path.exists(os.path.join(runtime, socket)), 20, "weston")
+    X_SERVERS[socket] = server.pid
+    RUNTIMES[socket] = runtime
+    try:
+        yield socket
+    finally:
+        del X_SERVERS[socket]
+        server.terminate()
+        server.wait()
+        shutil.rmtree(runtime, ignore_errors=True)
+
+
+@contextlib.contextmanager
+def screen_reader_bus(display):
+    """A session bus where the console finds it, $XDG_RUNTIME_DIR/bus, with
+    accessibility switched on, as a running screen reader leaves it; the
+    console on display uses it."""
+    runtime = RUNTIMES.get(display) or tempfile.mkdtemp(prefix="ostrel-bus-")
+    address = f"unix:path={runtime}/bus"
+    env = {**os.environ, "XDG_RUNTIME_DIR": runtime, "DBUS_SESSION_BUS_ADDRESS": address}
+    daemon = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--nopidfile", f"--address={address}"],
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: os.path.exists(f"{runtime}/bus"), 20, "the session bus")
+    subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
+                    "org.freedesktop.DBus.Properties.Set", "string:org.a11y.Status", "string:IsEnabled",
+                    "variant:boolean:true"], env=env, check=True, stdout=subprocess.DEVNULL)
+    own = display not in RUNTIMES
+    RUNTIMES[display] = runtime
+    try:
+        yield env
+    finally:
+        daemon.terminate()
+        daemon.wait()
+        if own:
+            del RUNTIMES[display]
+            shutil.rmtree(runtime, ignore_errors=True)
+
+
+def screen_reader(program, *command):
+    """What the screen reader's client says of the console."""
+    env = {**os.environ, "XDG_RUNTIME_DIR": RUNTIMES[program.display],
+           "DBUS_SESSION_BUS_ADDRESS": f"unix:path={RUNTIMES[program.display]}/bus"}
+    return subprocess.run([*ATSPI_CLIENT, str(program.pid), *command], env=env, capture_output=True, text=True,
+                          timeout=600)
 
 
 RELAY = """
@@ -275,6 +343,13 @@ class Program:
     def __init__(self, kind, build, folder, display, node_link, rate=0):
         env = {**os.environ, "DISPLAY": display}
         env.pop("QT_QPA_PLATFORM", None)
+        if display in RUNTIMES:
+            # The session bus of screen_reader_bus, found where libdbus looks.
+            env["XDG_RUNTIME_DIR"] = RUNTIMES[display]
+            env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        if is_wayland(display):
+            env["WAYLAND_DISPLAY"] = display
+            del env["DISPLAY"]
         out = open(os.path.join(folder, f"{kind}-{time.monotonic_ns()}.log"), "w")
         self.out_path = out.name
         if kind == "ostrel":
@@ -296,18 +371,26 @@ class Program:
         self.process = subprocess.Popen(args, cwd=folder, env=env, stdout=out, stderr=subprocess.STDOUT)
         self.pid = self.process.pid
         self.window = None
+        if is_wayland(display):
+            # No xdotool for Wayland: the window is there once a screen
+            # reader finds it, asked from the start.
+            screen_reader(self, "wait-window")
+            self.window = "window"
 
         def shown():
-            self.window = visible_window(display, self.pid)
+            self.window = self.window or visible_window(display, self.pid)
             return self.window is not None
-        wait_for(shown, 30, f"{kind} window")
+        wait_for(shown, 60, f"{kind} window")
         self.start_seconds = time.monotonic() - start
         if kind == "cutecom":
             self.click(CUTECOM_OPEN_BUTTON)
             wait_for(lambda: holds_open(self.pid, os.path.realpath(node_link)), 10, "CuteCom opening the port")
 
     def open_panel(self):
-        self.click(SERVICE_BUTTON)
+        if is_wayland(self.display):
+            screen_reader(self, "press", "Debugme")
+        else:
+            self.click(SERVICE_BUTTON)
 
     def click(self, where):
         x, y = where
@@ -509,6 +592,10 @@ def main():
                         help="the adapter's latency timer: how often the stream arrives, 1 to 16 ms")
     parser.add_argument("--profile", action="store_true", help="only perf profiles, at --profile-rate")
     parser.add_argument("--profile-rate", type=int, default=10000, help="telegrams a second while profiling")
+    parser.add_argument("--wayland", action="store_true",
+                        help="only the console under weston beside Xvfb, each with a screen reader's session bus")
+    parser.add_argument("--screen-reader", action="store_true",
+                        help="only how long a screen reader waits for a received box during a stream")
     parser.add_argument("--highest", type=int, nargs=2, default=[400000, 400000], metavar=("CLOSED", "OPEN"),
                         help="the highest loss-free rates, panel closed and open, for the memory runs")
     a = parser.parse_args()
@@ -518,6 +605,12 @@ def main():
     CHUNK_SECONDS = a.chunk_ms / 1000
 
     print(f"Machine: {os.cpu_count()} cores, {cpu_model()}; the stream in chunks every {a.chunk_ms:g} ms")
+    if a.wayland:
+        report_platforms(build, a.rates, warm, sample, a.rounds)
+        return
+    if a.screen_reader:
+        report_screen_reader(build, a.rates[0])
+        return
     with xvfb() as display:
         if a.profile:
             for panel in (False, True):
@@ -572,6 +665,52 @@ def report_rates(build, display, sustain):
             f = probe(build, display, rate, panel, min(sustain, 10))
             print(f"- {rate:,}/s, panel {'open' if panel else 'closed'}: median {f['median']:.1f} ms, "
                   f"99th percentile {f['p99']:.1f} ms")
+
+
+def platform_cells(build, rate, panel, warm, sample):
+    """The console under Xvfb and under weston over the same seconds, each
+    on its own display, bus, pty and node."""
+    with contextlib.ExitStack() as stack:
+        running = []
+        for server in (xvfb, weston):
+            display = stack.enter_context(server())
+            stack.enter_context(screen_reader_bus(display))
+            running.append((stack.enter_context(session("ostrel", build, display, rate, panel)), X_SERVERS[display]))
+        time.sleep(warm)
+        return sample_cpu(running, rate, sample)
+
+
+def report_platforms(build, rates, warm, sample, rounds):
+    print("\nOstrel under X11 (Xvfb) and Wayland (weston 10, headless, pixman), the two measured over the same "
+          "seconds; CPU is the console's and its display server's (X server or compositor):\n")
+    print("| rate (telegrams/s) | panel | X11: start-up to window | X11: Ostrel | X11: X server | X11: sum | "
+          "Wayland: start-up to window | Wayland: Ostrel | Wayland: weston | Wayland: sum |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    for _ in range(max(rounds, 1)):
+        for rate in rates:
+            for panel in (False, True):
+                x11, wayland = platform_cells(build, rate, panel, warm, sample)
+                print(f"| {rate:,} | {'open' if panel else 'closed'} | " + " | ".join(
+                    f"{c[2]:.2f} s | {c[0]:.1f} % | {c[3]:.1f} % | {c[0] + c[3]:.1f} %" for c in (x11, wayland)) + " |")
+
+
+def report_screen_reader(build, rate):
+    """A screen reader's 300 reads of one received box, and one read of the
+    whole window, while the stream comes: how long the console keeps it
+    waiting."""
+    print(f"\nA screen reader reading rDb1 300 times, and the whole window once, at {rate:,} telegrams/s "
+          "(Xvfb, the reader's session bus):\n")
+    print("| panel | median wait | 90th percentile | longest | whole window |")
+    print("|---|---|---|---|---|")
+    for panel in (False, True):
+        with xvfb() as display, screen_reader_bus(display), session("ostrel", build, display, rate, panel) as s:
+            time.sleep(2)
+            median, p90, longest = screen_reader(s["program"], "reads", "rDb1", "300").stdout.split()
+            start = time.monotonic()
+            screen_reader(s["program"], "tree")
+            tree = time.monotonic() - start
+        log(f"screen reader rate={rate} panel={panel}: {median} / {p90} / {longest} ms, tree {tree:.1f} s")
+        print(f"| {'open' if panel else 'closed'} | {median} ms | {p90} ms | {longest} ms | {tree:.1f} s |")
 
 
 def fmt_best(best):

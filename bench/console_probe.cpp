@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QApplication>
@@ -22,6 +23,7 @@
 
 #include "bus.h"
 #include "close_on_signal.h"
+#include "display_check.h"
 #include "main_module.h"
 #include "port_setup.h"
 #include "qt_serial_component.h"
@@ -108,6 +110,7 @@ public:
         return bytes;
     }
     SerialStatus SetOutput(std::string_view bytes) override { return inner_.SetOutput(bytes); }
+    void HoldReception(bool held) override { inner_.HoldReception(held); }
 
 private:
     SerialComponent& inner_;
@@ -172,6 +175,11 @@ void SampleShown(QTimer& timer, const FormControls& form, std::vector<Shown>& sh
 int main(int argc, char** argv)
 {
     HoldEndingSignals();
+    // The display is chosen as the console chooses it.
+    if (const std::string noDisplay = MissingDisplayMessage(argc, argv); !noDisplay.empty()) {
+        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+        return 1;
+    }
     ostrel::SendFramesOverTheConnection();
     QApplication application(argc, argv);
     const double rate = argc > 1 ? std::atof(argv[1]) : 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "cli.h"
 #include "fuzz_check.h"
 #include "script.h"
 
@@ -22,7 +23,7 @@ using namespace ostrel::send;
 
 void Require(bool holds, const char* what) { fuzz::Require(holds, "send_script", what); }
 
-bool Time(double seconds) { return std::isfinite(seconds) && seconds > 0; }
+bool Time(double seconds) { return std::isfinite(seconds) && seconds > 0 && seconds <= cli::MaximumSeconds; }
 
 int Lines(std::string_view text)
 {

@@ -5,7 +5,7 @@
 # Builds one fuzz target with clang and libFuzzer and runs it for a while.
 #   tools/fuzz.sh TARGET [SECONDS]     e.g. tools/fuzz.sh receive 300
 # Targets: receive configuration settings_text conversions node_framer
-# node_options send_script. New inputs collect in build-fuzz/corpus/TARGET,
+# node_options send_script pcapng_reader. New inputs collect in build-fuzz/corpus/TARGET,
 # beside the committed corpus fuzz/corpus/TARGET, which is only read; a
 # crash is written to build-fuzz/crash-* and the run stops.
 set -euo pipefail

@@ -7,13 +7,16 @@
 # translation unit of the build in parallel, shellcheck on every shell
 # script. Every check runs; the status is 1 if any of them found something.
 # The build folder must be configured: clang-tidy takes each file's flags
-# from its compile_commands.json.
+# from its compile_commands.json. A configured Windows build folder as well
+# (make windows's) has clang-tidy run on the console's translation units as
+# they are built for Windows, with the MinGW-w64 target.
 #
-#   tools/lint.sh [BUILD [JOBS]]
+#   tools/lint.sh [BUILD [JOBS [WINDOWS_BUILD]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 jobs=${2:-$(nproc)}
+windows_build=${3:-}
 root=$(pwd)
 
 if [ ! -f "$build/compile_commands.json" ]; then
@@ -41,6 +44,20 @@ tidy_log=$(mktemp)
 trap 'rm -f "$tidy_log"' EXIT
 if ! run-clang-tidy -p "$build" -j "$jobs" -quiet "^$root/(src|tools|tests|bench|fuzz|firmware)/" >"$tidy_log" 2>&1; then
   status=1
+fi
+# clang does not find GCC's C++ library and MinGW-w64's headers in the
+# folders Debian gives them: they are named as the compiler has them, but
+# for GCC's own intrinsics headers, which are clang's own business.
+if [ -n "$windows_build" ]; then
+  echo "clang-tidy: the translation units of $windows_build for Windows, $jobs at a time"
+  windows_tidy=(-extra-arg=--target=x86_64-w64-mingw32)
+  while IFS= read -r dir; do
+    windows_tidy+=("-extra-arg=-isystem$dir")
+  done < <(x86_64-w64-mingw32-g++-posix -E -x c++ -v - </dev/null 2>&1 |
+    sed -n '/#include <...> search starts here:/,/End of search list/{s/^ //p}' | grep -E '/c\+\+|mingw32/include$')
+  if ! run-clang-tidy -p "$windows_build" -j "$jobs" -quiet "${windows_tidy[@]}" "^$root/src/" >>"$tidy_log" 2>&1; then
+    status=1
+  fi
 fi
 # Its progress lines and clang's counts of warnings it was told to pass over
 # say nothing; the findings stay, without the colours it always asks for.

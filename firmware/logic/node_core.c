@@ -59,19 +59,20 @@ void NodeCoreHandle(NodeCore* node, const uint8_t* telegram, uint8_t* answer)
 {
     const uint8_t from = telegram[SourceOffset];
     const uint8_t command = telegram[CmdOffset];
+    const uint8_t reply = AnswerCommand(command);
 
     if (InRange(command, CmdRowRequest, WritableRows)) {
-        Answer(node, from, command, node->Rows[command - CmdRowRequest], answer);
+        Answer(node, from, reply, node->Rows[command - CmdRowRequest], answer);
     } else if (InRange(command, CmdRowWrite, WritableRows)) {
         const uint8_t row = (uint8_t)(command - CmdRowWrite);
         memcpy(node->Rows[row], telegram + Db1Offset, DataBytes);
-        Answer(node, from, (uint8_t)(CmdRowRequest + row), node->Rows[row], answer);
+        Answer(node, from, reply, node->Rows[row], answer);
     } else if (SetState(node, command, from)) {
         uint8_t state[DataBytes];
         StateBytes(node, state);
-        Answer(node, from, command, state, answer);
+        Answer(node, from, reply, state, answer);
     } else {
-        Answer(node, from, command, telegram + Db1Offset, answer);
+        Answer(node, from, reply, telegram + Db1Offset, answer);
     }
 }
 

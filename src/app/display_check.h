@@ -7,10 +7,23 @@
 
 namespace ostrel {
 
-// Qt aborts the program when its window system cannot be reached. Where
-// that is foreseeable (an X11 or Wayland system with neither DISPLAY nor
-// WAYLAND_DISPLAY set, and no other platform chosen), this gives the one
-// line to tell the user instead; empty otherwise.
+// Qt aborts the program when its window system cannot be reached. Before
+// Qt's platform plugin is asked, this finds out whether the X server that
+// DISPLAY names and the Wayland compositor that WAYLAND_DISPLAY names
+// answer, and gives the one line to tell the user when none that Qt would
+// use does (neither variable set, or each naming a server that is gone);
+// empty otherwise. When one answers and the other does not, and the user
+// chose no platform, Qt is told to use the one that answers
+// (QT_QPA_PLATFORM). Another platform chosen (offscreen, minimal, …) needs
+// no display.
 std::string MissingDisplayMessage(int argc, char** argv);
+
+// Whether something listens on the local socket at path, as a Wayland
+// compositor or a session bus listens for its clients.
+bool LocalSocketListens(const std::string& path);
+
+// Whether a session bus listens where libdbus finds it when no address is
+// given: $XDG_RUNTIME_DIR/bus, where Debian's dbus-user-session puts it.
+bool SessionBusListens();
 
 }  // namespace ostrel

@@ -11,19 +11,22 @@
 #include "close_on_signal.h"
 #include "display_check.h"
 #include "main_module.h"
+#include "platform_serial_component.h"
 #include "port_setup.h"
 #include "port_watch.h"
-#include "qt_serial_component.h"
+#include "program_beside.h"
 
 namespace {
 
-// The console needs no session bus. Without an address libdbus would fork
-// dbus-launch to start one, a child that can outlive the console; an
+// The console needs a session bus only for a screen reader to find it.
+// Without an address libdbus takes the bus at $XDG_RUNTIME_DIR/bus where
+// one listens, and would otherwise fork dbus-launch to start one, a child
+// that can outlive the console; where no bus is reachable at all, an
 // address of its own makes any attempt to connect fail at once instead.
 void KeepOffTheSessionBus()
 {
-    if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr)
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+    if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") && !ostrel::SessionBusListens())
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
 }
 
 }  // namespace
@@ -42,7 +45,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("ostrel"));
 
     ostrel::Declarations state;
-    ostrel::QtSerialComponent serial;
+    ostrel::PlatformSerialComponent serial;
     ostrel::QtMessageBoxes boxes;
     // Every way out ends here: the window closed, a set-up failure, a
     // signal. The port is closed first, which removes its lock file; then
@@ -55,7 +58,10 @@ int main(int argc, char** argv)
     };
     ostrel::EndOnSignals([&end] { end(0); });
 
-    const std::unique_ptr<ostrel::Form1> form = ostrel::StartUp(state, serial, boxes, end, QDir::currentPath());
+    // The tools are there when ostrel-port is installed beside the console.
+    const std::string portTool = ostrel::CommandBeside(ostrel::ThisProgramsFolder(), "ostrel-port");
+    const std::unique_ptr<ostrel::Form1> form =
+        ostrel::StartUp(state, serial, boxes, end, QDir::currentPath(), portTool);
     if (!form)
         return 1;
     ostrel::PortWatch watch(state, serial, boxes);

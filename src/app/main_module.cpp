@@ -5,9 +5,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include "configuration.h"
 #include "decode.h"
@@ -21,9 +21,26 @@ namespace ostrel {
 
 namespace {
 
+// Waits out the nap on window events: a click, a repaint or a screen
+// reader's question is answered at once, not at the end of the nap, while
+// the port's bytes gather as during a sleep.
+void Nap(std::chrono::nanoseconds nap, SerialComponent& serial)
+{
+    bool over = false;
+    QTimer end;
+    end.setSingleShot(true);
+    end.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&end, &QTimer::timeout, [&over] { over = true; });
+    end.start(std::chrono::ceil<std::chrono::milliseconds>(nap));
+    serial.HoldReception(true);
+    while (!over)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    serial.HoldReception(false);
+}
+
 void PumpLoopEvents(bool now, const FramePacer& frames, SerialComponent& serial, Naps& naps)
 {
-    // Sleeping while bytes wait in the component or in the ring would leave
+    // Napping while bytes wait in the component or in the ring would leave
     // them until some unrelated event arrived; what a frame wrote is drawn.
     if (now) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
@@ -31,7 +48,7 @@ void PumpLoopEvents(bool now, const FramePacer& frames, SerialComponent& serial,
     }
     if (frames.Pending()) {
         const std::chrono::nanoseconds nap = naps.Next(frames.UntilFrame());
-        std::this_thread::sleep_for(nap);
+        Nap(nap, serial);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         naps.Gathered(nap, serial.InBufferCount());
         return;
@@ -48,17 +65,18 @@ bool BytesWaiting(const Declarations& state, SerialComponent& serial)
 
 void SendFramesOverTheConnection()
 {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
         qputenv("QT_XCB_NO_MITSHM", "1");
 }
 
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
-                               const QString& folder)
+                               const QString& folder, const std::string& portTool)
 {
     std::unique_ptr<Form1> form;
     const auto window = [&]() -> Form1& {
         if (!form) {
             form = std::make_unique<Form1>(state, serial, boxes);
+            form->SetPortTool(portTool);
             QObject::connect(form.get(), &Form1::ProgramEnding, end);
             form->Form_Load();
         }
@@ -78,7 +96,7 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
     if (failure) {
         const QString text = ConfigurationFailureText(*failure);
         std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
-        boxes.Error(text, ConfigurationFailureDetails(*failure));
+        boxes.Error(text, ConfigurationFailureDetails(*failure, QString::fromStdString(portTool)));
         end(1);
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include <QString>
 
@@ -24,7 +25,8 @@ using ProgramEnd = std::function<void(int status)>;
 
 // Has Qt send the window's frames to the X server over the connection, not
 // through shared memory, unless the user chose; before the application is
-// made. Under a stream the window repaints a few dozen small boxes 30
+// made, and only where Qt is to use X11 (QT_QPA_PLATFORM says xcb, as the
+// display check leaves it where X11 alone answers). Under a stream the window repaints a few dozen small boxes 30
 // times a second, and through shared memory Qt waits for the server at
 // every paint until it has read the last one: sending the few kilobytes
 // took up to a sixth less of the console's time, the server's included.
@@ -33,8 +35,10 @@ void SendFramesOverTheConnection();
 // Reads the configuration (the first echoed line creates and loads the
 // window, which opens the port), sets the start values and shows the
 // window. Null when the configuration could not be read; end was called.
+// portTool, when given, is how the operator runs ostrel-port, which the
+// boxes about a missing configuration or device name.
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
-                               const QString& folder);
+                               const QString& folder, const std::string& portTool = {});
 
 class FramePacer;
 
@@ -42,12 +46,13 @@ class FramePacer;
 // written at the pacer's next frame.
 void RunPass(Declarations& state, SerialComponent& serial, Form1& form, FramePacer& frames);
 
-// Runs every pending window event; never sleeps.
+// Runs every pending window event; never waits.
 void PumpPendingEvents();
 
 // Under a stream of telegrams, what arrives before the next frame is shown
 // in that frame anyway: with no bytes waiting and texts pending, the loop
-// sleeps until the frame, the bytes gather in the port meanwhile and are
+// naps until the frame, answering window events only, the bytes gather in
+// the port meanwhile and are
 // taken in a few full passes instead of one wake-up each. A nap lasts no
 // longer than it takes the stream seen in the nap before to bring
 // NapBytes, and never less than ShortestNap: 4 ms of a pseudo-terminal at

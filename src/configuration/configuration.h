@@ -26,8 +26,9 @@ struct ConfigurationFailure {
 // What the operator is told when the file cannot be read.
 QString ConfigurationFailureText(const ConfigurationFailure& failure);
 // Behind the box's details button: the folder looked in, a port line to put
-// into the file there, and where the port's link goes.
-QString ConfigurationFailureDetails(const ConfigurationFailure& failure);
+// into the file there, and where the port's link goes; with portTool, how
+// the operator runs ostrel-port, the command that makes both.
+QString ConfigurationFailureDetails(const ConfigurationFailure& failure, const QString& portTool = {});
 
 // Receives every line that is not a comment, in file order.
 using EchoLine = std::function<void(const QString& line)>;

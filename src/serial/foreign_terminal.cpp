@@ -3,7 +3,6 @@
 
 #include "foreign_terminal.h"
 
-#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -15,16 +14,17 @@
 #include <system_error>
 
 #include "port_target.h"
-#endif
 
 namespace ostrel {
 
-#ifdef _WIN32
-std::string ForeignTerminal(const std::string&, const std::string&) { return {}; }
-#else
 namespace {
 
 namespace fs = std::filesystem;
+
+// /dev/tty is whichever terminal the process that opens it was started
+// from: a shell's, a terminal window's.
+constexpr unsigned AuxiliaryMajor = 5;
+constexpr unsigned OwnTerminalMinor = 0;
 
 // The kernel's encoding of a device number in /proc/PID/stat's tty_nr.
 dev_t DecodedTty(unsigned long long tty)
@@ -62,7 +62,7 @@ std::string ControllingTerminalOf(dev_t terminal)
     if (pid.empty())
         return {};
     return "the controlling terminal of " + ProcessText(pid) + ", session " + session
-        + "; the console does not take another program's terminal";
+        + "; another program's terminal is never taken";
 }
 
 // The last link of the chain from the entry: the one that names the device.
@@ -117,11 +117,12 @@ std::string ForeignTerminal(const std::string& entry, const std::string& device)
     struct stat info { };
     if (::stat(device.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
         return {};
+    if (info.st_rdev == makedev(AuxiliaryMajor, OwnTerminalMinor))
+        return "the terminal of whichever program opens it, the one it was started from; another program's "
+               "terminal is never taken";
     std::string reason = ControllingTerminalOf(info.st_rdev);
     if (reason.empty() && IsPseudoTerminal(device))
         reason = StaleLink(entry, info);
     return reason;
 }
-#endif
-
 }  // namespace ostrel

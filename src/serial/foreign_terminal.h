@@ -13,6 +13,7 @@ namespace ostrel {
 // taking it would change its settings and write into it. A pseudo-terminal
 // reached through a link older than itself has the number of the one the
 // link was made for, handed to another program since that one went.
+// /dev/tty is the terminal of whoever opens it.
 std::string ForeignTerminal(const std::string& entry, const std::string& device);
 
 }  // namespace ostrel

@@ -3,62 +3,148 @@
 
 #include "lock_file.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStandardPaths>
-#include <QStringList>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
 
 namespace ostrel {
 
 namespace {
 
-// Where QSerialPort puts its lock files, in the order it looks: the first
-// folder that holds the file or may take it.
-QString LockFilePath(const QString& device)
+// QDir::tempPath(): TMPDIR, else /tmp, cleaned.
+std::string TemporaryFolder()
 {
-    QString name = device;
-    if (name.startsWith(QStringLiteral("/dev/")))
-        name.remove(0, 5);
-    name.replace(QLatin1Char('/'), QLatin1Char('_'));
-    const QStringList folders{QStringLiteral("/var/lock"),
-                              QStringLiteral("/etc/locks"),
-                              QStringLiteral("/var/spool/locks"),
-                              QStringLiteral("/var/spool/uucp"),
-                              QStringLiteral("/tmp"),
-                              QStringLiteral("/var/tmp"),
-                              QStringLiteral("/var/lock/lockdev"),
-                              QStringLiteral("/run/lock"),
-                              QStandardPaths::writableLocation(QStandardPaths::TempLocation)};
-    for (const QString& folder : folders) {
-        QString file = folder + QStringLiteral("/LCK..") + name;
-        const QFileInfo info(folder);
-        if (info.isReadable() && (QFile::exists(file) || info.isWritable()))
+    const char* tmp = std::getenv("TMPDIR");
+    std::string folder = std::filesystem::path(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp").lexically_normal();
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    return folder;
+}
+
+// /dev/pts/3 is LCK..pts_3.
+std::string LockFileName(const std::string& device)
+{
+    std::string name = device.starts_with("/dev/") ? device.substr(5) : device;
+    std::replace(name.begin(), name.end(), '/', '_');
+    return "LCK.." + name;
+}
+
+bool Exists(const std::string& path)
+{
+    struct stat info { };
+    return ::stat(path.c_str(), &info) == 0;
+}
+
+std::string KindOf(const std::string& path, mode_t mode)
+{
+    if (S_ISLNK(mode)) {
+        std::error_code error;
+        return "a symbolic link (to " + std::filesystem::read_symlink(path, error).string() + ")";
+    }
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "a special file";
+}
+
+// What is wrong with the entry at the lock path, or empty.
+std::string EntryFault(const std::string& path, const struct stat& entry)
+{
+    if (!S_ISREG(entry.st_mode))
+        return "is " + KindOf(path, entry.st_mode) + ", not a regular file";
+    if (static_cast<std::uintmax_t>(entry.st_size) > MaximumLockFileSize)
+        return "is " + std::to_string(entry.st_size) + " bytes long, where a lock file holds at most "
+            + std::to_string(MaximumLockFileSize);
+    return {};
+}
+
+// A lock file's first line is the number of the process that holds it, as
+// QSerialPort reads it: at most 63 bytes of it, blanks around it allowed.
+bool NamesAProcess(int fd)
+{
+    std::array<char, 64> text{};
+    const ssize_t got = ::read(fd, text.data(), text.size() - 1);
+    if (got <= 0)
+        return false;
+    std::string line(text.data(), static_cast<std::size_t>(got));
+    line = line.substr(0, line.find('\n'));
+    const std::size_t first = line.find_first_not_of(" \t\r\v\f");
+    if (first == std::string::npos)
+        return false;
+    line = line.substr(first, line.find_last_not_of(" \t\r\v\f") + 1 - first);
+    char* end = nullptr;
+    const long long pid = std::strtoll(line.c_str(), &end, 10);
+    return *end == '\0' && pid > 0;
+}
+
+}  // namespace
+
+std::string LockFilePath(const std::string& device)
+{
+    const std::string name = "/" + LockFileName(device);
+    for (const std::string& folder :
+         {std::string("/var/lock"), std::string("/etc/locks"), std::string("/var/spool/locks"),
+          std::string("/var/spool/uucp"), std::string("/tmp"), std::string("/var/tmp"),
+          std::string("/var/lock/lockdev"), std::string("/run/lock"), TemporaryFolder()}) {
+        std::string file = folder + name;
+        if (::access(folder.c_str(), R_OK) == 0 && (Exists(file) || ::access(folder.c_str(), W_OK) == 0))
             return file;
     }
     return {};
 }
 
-// A lock file's first line is the number of the process that holds it.
-bool NamesAProcess(QFile& file)
+std::string LockPathFault(const std::string& device)
 {
-    bool number = false;
-    const qint64 pid = file.readLine(64).trimmed().toLongLong(&number);
-    return number && pid > 0;
+    const std::string path = LockFilePath(device);
+    struct stat entry { };
+    if (path.empty() || ::lstat(path.c_str(), &entry) != 0)
+        return {};
+    const std::string fault = EntryFault(path, entry);
+    if (fault.empty())
+        return {};
+    return "its lock file " + path + " " + fault
+        + "; a lock file is read before the port is opened, and this one could hold the program up for ever or fill "
+          "its memory: remove it";
 }
 
-}  // namespace
-
+// Opened without waiting and without following a link: the path is in a
+// folder every local user may write to.
 std::string UnknownLockFile(const std::string& device)
 {
-    const QString path = LockFilePath(QFile::decodeName(QByteArray::fromStdString(device)));
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly) || NamesAProcess(file))
+    const std::string path = LockFilePath(device);
+    if (path.empty())
         return {};
-    const qint64 age = QFileInfo(file).lastModified().secsTo(QDateTime::currentDateTime());
-    return "a lock file " + QFile::encodeName(path).toStdString() + " of unknown content, " + std::to_string(age)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    struct stat info { };
+    const bool unknown = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !NamesAProcess(fd);
+    ::close(fd);
+    if (!unknown)
+        return {};
+    const long long age = static_cast<long long>(std::time(nullptr) - info.st_mtime);
+    return "a lock file " + path + " of unknown content, " + std::to_string(age)
         + " s old; QSerialPort takes it as another program's until it is 30 s old";
+}
+
+std::string HeldByLockFile(const std::string& device)
+{
+    const std::string lock = UnknownLockFile(device);
+    return lock.empty() ? std::string() : "held by another program: " + lock;
 }
 
 }  // namespace ostrel

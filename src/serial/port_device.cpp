@@ -10,7 +10,6 @@ namespace ostrel {
 
 namespace {
 
-#ifndef _WIN32
 // A dangling link counts: the port then reports its device as unavailable
 // instead of quietly falling back to a ttyS port the user did not mean.
 bool EntryExists(const std::filesystem::path& entry)
@@ -19,7 +18,6 @@ bool EntryExists(const std::filesystem::path& entry)
     const auto type = std::filesystem::symlink_status(entry, error).type();
     return type != std::filesystem::file_type::not_found && type != std::filesystem::file_type::none;
 }
-#endif
 
 }  // namespace
 
@@ -28,15 +26,11 @@ std::string PortDevicePath(int port)
     if (port < 1)
         return {};
     const std::string name = "COM" + std::to_string(port);
-#ifdef _WIN32
-    return name;
-#else
     std::error_code error;
     const std::filesystem::path entry = std::filesystem::current_path(error) / name;
     if (!error && EntryExists(entry))
         return entry.string();
     return "/dev/ttyS" + std::to_string(port - 1);
-#endif
 }
 
 }  // namespace ostrel

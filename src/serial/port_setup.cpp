@@ -32,26 +32,32 @@ SerialStatus ConfigureAndOpen(SerialComponent& serial, const Declarations& state
     return {};
 }
 
-// Port 0 comes from the configuration file, not from any device.
-std::string DetailOf(const SerialStatus& status, const Declarations& state)
+// Port 0 comes from the configuration file, not from any device. A device
+// that is missing may be one that is plugged in under another name.
+std::string DetailOf(const SerialStatus& status, const Declarations& state, const std::string& portTool)
 {
-    if (status.Number != DeviceUnavailable || state.ComPort != 0)
+    if (status.Number != DeviceUnavailable)
         return status.Detail;
-    return status.Detail
-        + "; no line starting with COM was found in ostrel.INT before its first line that is "
-          "not a comment, or its port number is not 1 to 9 (e.g. COM1 9600,N,8,1)";
+    if (state.ComPort == 0)
+        return status.Detail
+            + "; no line starting with COM was found in ostrel.INT before its first line that is "
+              "not a comment, or its port number is not 1 to 9 (e.g. COM1 9600,N,8,1)";
+    if (status.Missing && !portTool.empty())
+        return status.Detail + "; " + portTool + " list shows the serial devices there are, and " + portTool
+            + " folder DIR makes a bus folder for one";
+    return status.Detail;
 }
 
 }  // namespace
 
 std::string NoContactText(int port) { return "No contact with COM-Port " + NumberToTextWithSignPlace(port); }
 
-std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state)
+std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state, const std::string& portTool)
 {
     const SerialStatus status = ConfigureAndOpen(serial, state);
     if (status.Ok())
         return std::nullopt;
-    std::string detail = DetailOf(status, state);
+    std::string detail = DetailOf(status, state, portTool);
     if (status.Number == DeviceUnavailable)
         return StartupFailure{false, NoContactText(serial.CommPort()), std::move(detail)};
     return StartupFailure{

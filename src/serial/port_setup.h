@@ -28,8 +28,10 @@ std::string StartupFailureLine(const StartupFailure& failure);
 
 // Gives the port its number, settings and line state from the shared state
 // and opens it. The first write that fails ends the set-up; its failure is
-// told as the message the window shows.
-std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state);
+// told as the message the window shows. portTool, when given, is how the
+// operator runs ostrel-port, named where the port's device is missing.
+std::optional<StartupFailure> OpenPort(SerialComponent& serial, const Declarations& state,
+                                       const std::string& portTool = {});
 
 // Closes the port; a failure to close is of no use to anyone at that point.
 void ClosePort(SerialComponent& serial);

@@ -15,7 +15,6 @@
 #include <system_error>
 #include <vector>
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
@@ -23,7 +22,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-#endif
 
 #include "port_device.h"
 
@@ -33,7 +31,6 @@ namespace ostrel {
 
 namespace {
 
-#ifndef _WIN32
 // Unix98 pseudo-terminal slaves take majors 136 to 143.
 constexpr unsigned FirstPtySlaveMajor = 136;
 constexpr unsigned LastPtySlaveMajor = 143;
@@ -100,22 +97,27 @@ std::optional<std::string> GroupName(gid_t group)
     return EntryName<struct group>(group, ::getgrgid_r, [](const struct group& g) { return g.gr_name; });
 }
 
-// Serial adapters on Debian belong to the group dialout; elsewhere the
-// owner, group and mode say who may open the device.
-std::string PermissionHint(const std::string& device)
+// A group that gives read and write to its members, other than root's,
+// is the way in for this user: on Debian serial adapters belong to the
+// group dialout. Elsewhere the owner, group and mode say who may open the
+// device, and a udev rule is what changes them.
+std::string PermissionHint(const std::string& device, const std::string& ruleCommand)
 {
     struct stat info { };
     if (::stat(device.c_str(), &info) != 0)
         return {};
     const std::string groupName = GroupName(info.st_gid).value_or(std::to_string(info.st_gid));
     const std::string ownerName = UserName(info.st_uid).value_or(std::to_string(info.st_uid));
-    if (groupName == "dialout" && !InGroup(info.st_gid)) {
+    const bool groupReadsAndWrites = (info.st_mode & (S_IRGRP | S_IWGRP)) == (S_IRGRP | S_IWGRP) && info.st_gid != 0;
+    if ((groupName == "dialout" || groupReadsAndWrites) && !InGroup(info.st_gid)) {
         const std::string user = UserName(::geteuid()).value_or("$USER");
-        return "your user is not in the group dialout: sudo adduser " + user + " dialout, then log in again";
+        return "your user is not in the group " + groupName + ": sudo adduser " + user + " " + groupName
+            + ", then log in again";
     }
     char mode[8];
     std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
-    return "the device belongs to user " + ownerName + " and group " + groupName + ", mode " + mode;
+    const std::string whose = "the device belongs to user " + ownerName + " and group " + groupName + ", mode " + mode;
+    return ruleCommand.empty() ? whose : whose + "; " + ruleCommand + " writes a udev rule that gives it to a group";
 }
 
 bool HasOpen(const fs::path& process, const std::string& device)
@@ -181,25 +183,20 @@ std::string OpenedBy(const std::string& device)
     const fs::path self = fs::path("/proc") / std::to_string(::getpid());
     return FirstProcess([&](const fs::path& process) { return process != self && HasOpen(process, device); });
 }
-#endif
 
-}  // namespace
-
-#ifdef _WIN32
-PortTarget ResolvePortTarget(int port)
+std::string Refusal(int errorNumber, const std::string& device, const std::string& ruleCommand)
 {
-    const std::string path = PortDevicePath(port);
-    if (path.empty())
-        return {path, "port " + std::to_string(port), {}, "names no device"};
-    return {path, path, path, {}};
+    std::string reason = std::strerror(errorNumber);
+    if (errorNumber == EACCES || errorNumber == EPERM) {
+        const std::string hint = PermissionHint(device, ruleCommand);
+        return hint.empty() ? reason : reason + "; " + hint;
+    }
+    if (errorNumber == EBUSY)
+        return reason + "; " + HeldText(device);
+    return reason;
 }
 
-std::string OpenFault(const std::string&) { return "the device is missing or held by another program"; }
-std::string RefusalText(int errorNumber, const std::string&) { return std::strerror(errorNumber); }
-std::string HeldText(const std::string&) { return "held by another program"; }
-bool LockDevice(int) { return true; }
-bool IsPseudoTerminal(const std::string&) { return false; }
-#else
+}  // namespace
 
 std::string ProcessText(const std::string& pid)
 {
@@ -223,6 +220,11 @@ PortTarget ResolvePortTarget(int port)
     const std::string path = PortDevicePath(port);
     if (path.empty())
         return {path, "port " + std::to_string(port), {}, "names no device"};
+    return ResolveDevicePath(path);
+}
+
+PortTarget ResolveDevicePath(const std::string& path)
+{
     std::error_code error;
     const fs::path entry(path);
     std::string route = Shown(entry);
@@ -230,7 +232,7 @@ PortTarget ResolvePortTarget(int port)
     if (error) {
         if (fs::is_symlink(entry, error))
             route += " → " + fs::read_symlink(entry, error).string();
-        return {path, route, {}, std::strerror(ENOENT)};
+        return {path, route, {}, std::strerror(ENOENT), true};
     }
     if (device != entry)
         route += " → " + device.string();
@@ -249,19 +251,15 @@ std::string OpenFault(const std::string& device)
     return terminal ? HeldText(device) : KindOf(device);
 }
 
-std::string RefusalText(int errorNumber, const std::string& device)
-{
-    std::string reason = std::strerror(errorNumber);
-    if (errorNumber == EACCES || errorNumber == EPERM) {
-        const std::string hint = PermissionHint(device);
-        return hint.empty() ? reason : reason + "; " + hint;
-    }
-    if (errorNumber == EBUSY)
-        return reason + "; " + HeldText(device);
-    return reason;
-}
+std::string RefusalText(int errorNumber, const std::string& device) { return Refusal(errorNumber, device, {}); }
 
 std::string HeldText(const std::string& device)
+{
+    const std::string holder = HolderText(device);
+    return holder.empty() ? "held by another program" : holder;
+}
+
+std::string HolderText(const std::string& device)
 {
     const std::string locker = LockHolder(device);
     if (!locker.empty())
@@ -269,7 +267,15 @@ std::string HeldText(const std::string& device)
     const std::string opener = OpenedBy(device);
     if (!opener.empty())
         return "held by another program; " + ProcessText(opener) + " has it open";
-    return "held by another program";
+    return {};
+}
+
+// The effective user and groups decide, as for an open.
+std::string AccessFault(const std::string& device, const std::string& ruleCommand)
+{
+    if (::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) == 0)
+        return {};
+    return Refusal(errno, device, ruleCommand);
 }
 
 bool LockDevice(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }
@@ -283,6 +289,4 @@ bool IsPseudoTerminal(const std::string& device)
     const bool underPts = device.rfind("/dev/pts/", 0) == 0 && device != "/dev/pts/ptmx";
     return (deviceMajor >= FirstPtySlaveMajor && deviceMajor <= LastPtySlaveMajor) || underPts;
 }
-#endif
-
 }  // namespace ostrel

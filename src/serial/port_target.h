@@ -15,9 +15,15 @@ struct PortTarget {
     std::string Route;   // "./COM1 → /dev/pts/7", or "/dev/ttyS0" when no COM1 entry is there
     std::string Device;  // the character device to open; empty when there is none
     std::string Fault;   // why there is none
+    // Nothing is where the entry leads (no such file, or a link that leads
+    // nowhere): a device unplugged, or one that was never there.
+    bool Missing = false;
 };
 
 PortTarget ResolvePortTarget(int port);
+
+// The same for a path given as it is: a COMn entry, a device, a link to one.
+PortTarget ResolveDevicePath(const std::string& path);
 
 // Why a device that QSerialPort could not open cannot be had, and the fix
 // where one is known: missing, denied, held by another program, no terminal.
@@ -30,6 +36,18 @@ std::string RefusalText(int errorNumber, const std::string& device);
 // Names the program holding a lock on the device, or else one that has it
 // open, when one can be found.
 std::string HeldText(const std::string& device);
+
+// The same, but empty when no such program can be found: for a look at a
+// device that is not being opened.
+std::string HolderText(const std::string& device);
+
+// Why this user may not open the device for reading and writing, in the
+// words RefusalText gives when an open is refused; empty when the user may.
+// Asked of the system without opening the device: opening a serial device
+// raises its modem lines, which resets many a board. ruleCommand, when
+// given, is named as the way to a group where the device's own has no
+// access to give.
+std::string AccessFault(const std::string& device, const std::string& ruleCommand = {});
 
 // "process 4711 (picocom)": a process by its pid and the name the kernel
 // keeps for it (not on Windows).

@@ -3,16 +3,17 @@
 
 #include "qt_serial_component.h"
 
-#include "foreign_terminal.h"
+#include "kept_link.h"
 #include "lock_file.h"
+#include "port_refusal.h"
 
 #include <string>
 #include <utility>
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QSocketNotifier>
 
-#ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -20,35 +21,10 @@
 
 #include <cerrno>
 #include <cstring>
-#endif
 
 namespace ostrel {
 
 namespace {
-
-// Bytes the operating system has not taken by then count as not sent.
-constexpr int HandOverTimeoutMs = 2000;
-
-// Failure numbers of this component beyond those the program relies on.
-constexpr int PortOpenFailed = 8010;    // the device was there but could not be opened
-constexpr int ModemLinesFailed = 8012;  // DTR or RTS could not be set
-
-// The box says what failed; the system's reason goes with the device into
-// the details, so it is told once.
-std::string DescriptionOf(int number)
-{
-    switch (number) {
-    case PortOpenFailed: return "Could not open the device";
-    case ModemLinesFailed: return "Could not set the modem lines";
-    default: return "Could not set comm state";
-    }
-}
-
-SerialStatus InvalidValue(std::string detail = {})
-{
-    return {InvalidPropertyValue, "Invalid property value", std::move(detail)};
-}
-SerialStatus AlreadyOpen() { return {PortAlreadyOpen, "Port already open"}; }
 
 // Why QSerialPort::open can fail when the device cannot be had: missing,
 // denied, locked by another program (reported as a permission error), or a
@@ -66,14 +42,7 @@ bool MeansDeviceUnavailable(QSerialPort::SerialPortError error)
 // Other terminal programs take an advisory lock on the device they use,
 // and see this one's in turn. QSerialPort's own lock file is seen only by
 // programs that use QSerialPort.
-bool LockDevice(QSerialPort& port)
-{
-#ifdef _WIN32
-    return true;
-#else
-    return ostrel::LockDevice(static_cast<int>(port.handle()));
-#endif
-}
+bool LockDevice(QSerialPort& port) { return ostrel::LockDevice(static_cast<int>(port.handle())); }
 
 // The lock asked for before QSerialPort opens the device: its open sets
 // the line's speed and mode at once, and under a terminal program that
@@ -84,30 +53,24 @@ class LockProbe {
 public:
     explicit LockProbe(const std::string& device)
     {
-#ifndef _WIN32
         fd_ = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         if (fd_ >= 0)
             heldElsewhere_ = !ostrel::LockDevice(fd_);
-#endif
     }
     LockProbe(const LockProbe&) = delete;
     LockProbe& operator=(const LockProbe&) = delete;
     ~LockProbe()
     {
-#ifndef _WIN32
         if (fd_ >= 0)
             ::close(fd_);
-#endif
     }
 
     bool HeldElsewhere() const { return heldElsewhere_; }
 
     bool HandTo(QSerialPort& port)
     {
-#ifndef _WIN32
         if (fd_ >= 0)
             ::flock(fd_, LOCK_UN);
-#endif
         return LockDevice(port);
     }
 
@@ -120,8 +83,8 @@ private:
 // cannot see from outside.
 std::string WhyNotOpened(const std::string& device)
 {
-    const std::string lock = UnknownLockFile(device);
-    return lock.empty() ? OpenFault(device) : "held by another program: " + lock;
+    const std::string lock = HeldByLockFile(device);
+    return lock.empty() ? OpenFault(device) : lock;
 }
 
 }  // namespace
@@ -203,7 +166,10 @@ SerialStatus QtSerialComponent::SetPortOpen(bool open)
     }
     if (port_.isOpen())
         return AlreadyOpen();
-    return OpenDevice();
+    SerialStatus opened = OpenDevice();
+    if (opened.Number == DeviceUnavailable && !entry_.empty())
+        opened.Detail += KeptLinkNote(entry_);
+    return opened;
 }
 
 bool QtSerialComponent::PortOpen() const { return port_.isOpen(); }
@@ -217,6 +183,37 @@ std::string QtSerialComponent::Input()
     if (!port_.isOpen())
         return {};
     return (inputLen_ > 0 ? port_.read(inputLen_) : port_.readAll()).toStdString();
+}
+
+// QSerialPort takes bytes through a read notifier of its own, a child of
+// the port, whenever the event loop runs; held, the notifiers that take
+// them are off, and the bytes wait in the system as during a sleep.
+void QtSerialComponent::HoldReception(bool held)
+{
+    if (!held) {
+        ReleaseReception();
+        return;
+    }
+    for (QSocketNotifier* notifier : port_.findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read && notifier->isEnabled()) {
+            notifier->setEnabled(false);
+            held_.emplace_back(notifier);
+        }
+    }
+}
+
+void QtSerialComponent::ReleaseReception()
+{
+    for (const QPointer<QSocketNotifier>& notifier : std::exchange(held_, {})) {
+        if (notifier)
+            notifier->setEnabled(true);
+    }
+}
+
+void QtSerialComponent::DiscardInput()
+{
+    if (port_.isOpen())
+        port_.clear(QSerialPort::Input);
 }
 
 SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
@@ -234,31 +231,6 @@ SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
     return {PartlySent, reason + "; " + part + " had gone out", detail};
 }
 
-#ifdef _WIN32
-std::size_t QtSerialComponent::HandOver(std::string_view bytes, std::string& reason)
-{
-    port_.clearError();
-    const auto size = static_cast<qint64>(bytes.size());
-    if (port_.write(bytes.data(), size) != size) {
-        reason = port_.errorString().toStdString();
-        return 0;
-    }
-    const QDeadlineTimer deadline(HandOverTimeoutMs);
-    while (port_.isOpen() && port_.bytesToWrite() > 0) {
-        if (!port_.waitForBytesWritten(static_cast<int>(deadline.remainingTime())))
-            break;
-    }
-    reason = port_.errorString().toStdString();
-    if (!port_.isOpen())
-        return 0;
-    const qint64 left = port_.bytesToWrite();
-    // Left queued, the bytes would go out whenever the line drains, long
-    // after the send was reported as failed.
-    if (left > 0)
-        port_.clear(QSerialPort::Output);
-    return static_cast<std::size_t>(size - left);
-}
-#else
 // Straight to the device: bytes the system does not take in time are then
 // never queued. QSerialPort would keep them and send them whenever the line
 // drained, and clearing its queue flushes the system's as well, telegrams
@@ -286,7 +258,6 @@ std::size_t QtSerialComponent::HandOver(std::string_view bytes, std::string& rea
     }
     return done;
 }
-#endif
 
 // The device is opened with the line settings QSerialPort already holds and
 // only then given the stored ones, so a failure of the open itself always
@@ -299,12 +270,16 @@ SerialStatus QtSerialComponent::OpenDevice()
     const PortTarget target = ResolvePortTarget(commPort_);
     route_ = target.Route;
     entry_ = target.Entry;
-    if (target.Device.empty())
-        return Unavailable(route_ + ": " + target.Fault);
+    if (target.Device.empty()) {
+        SerialStatus missing = Unavailable(route_ + ": " + target.Fault);
+        missing.Missing = target.Missing;
+        return missing;
+    }
     // Looked at before anything opens the device: opening a terminal can
-    // already change what its owner sees.
-    if (const std::string foreign = ForeignTerminal(target.Entry, target.Device); !foreign.empty()) {
-        SerialStatus refused = Unavailable(route_ + ": " + foreign);
+    // already change what its owner sees, and QSerialPort's open reads the
+    // lock path.
+    if (const std::string refusal = PortRefusal(target.Entry, target.Device); !refusal.empty()) {
+        SerialStatus refused = Unavailable(route_ + ": " + refusal);
         refused.Refused = true;
         return refused;
     }
@@ -352,14 +327,12 @@ bool QtSerialComponent::HasNoModemLines()
 
 SerialStatus QtSerialComponent::ApplyLineSettings(const LineSettings& settings)
 {
-#ifndef _WIN32
     // Terminals here know one or two stop bits only, and QSerialPort would
     // quietly send one where 1.5 was asked for.
     if (settings.StopBits == QSerialPort::OneAndHalfStop) {
-        return {CommStateFailed, DescriptionOf(CommStateFailed),
+        return {CommStateFailed, FailureDescription(CommStateFailed),
                 route_ + ": 1.5 stop bits are not supported on this system"};
     }
-#endif
     port_.clearError();
     if (!port_.setBaudRate(settings.BaudRate) || !port_.setStopBits(settings.StopBits))
         return PlatformFailure(CommStateFailed);
@@ -388,15 +361,20 @@ SerialStatus QtSerialComponent::ApplyModemLines()
     if (noModemLines_)
         return {};
     port_.clearError();
-    if (!port_.setDataTerminalReady(dtr_) || !port_.setRequestToSend(rts_))
-        return PlatformFailure(ModemLinesFailed);
-    return {};
+    if (port_.setDataTerminalReady(dtr_) && port_.setRequestToSend(rts_))
+        return {};
+    // A driver may tell the lines' state and still have none to set.
+    if (port_.error() == QSerialPort::UnsupportedOperationError) {
+        noModemLines_ = true;
+        return {};
+    }
+    return PlatformFailure(ModemLinesFailed);
 }
 
 SerialStatus QtSerialComponent::PlatformFailure(int number)
 {
     const std::string reason = port_.errorString().toStdString();
-    return {number, DescriptionOf(number), route_.empty() ? reason : route_ + ": " + reason};
+    return {number, FailureDescription(number), route_.empty() ? reason : route_ + ": " + reason};
 }
 
 // QSerialPort's error text may stem from a later call than the failed read
@@ -405,7 +383,6 @@ SerialStatus QtSerialComponent::PlatformFailure(int number)
 // whose far end hung up. The port closes next, so no byte is lost by asking.
 std::string QtSerialComponent::LossReason()
 {
-#ifndef _WIN32
     char byte;
     errno = 0;
     const ssize_t got = port_.handle() >= 0 ? ::read(static_cast<int>(port_.handle()), &byte, 1) : 1;
@@ -413,7 +390,6 @@ std::string QtSerialComponent::LossReason()
         return "Hang-up: end of file on the device";
     if (got < 0 && errno != EAGAIN)
         return std::strerror(errno);
-#endif
     return port_.errorString().toStdString();
 }
 

@@ -6,19 +6,18 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QObject>
+#include <QPointer>
 #include <QSerialPort>
+#include <QSocketNotifier>
 
 #include "port_target.h"
 #include "serial_component.h"
 #include "settings_text.h"
 
 namespace ostrel {
-
-// Received bytes the component holds at most: at 3 Mbaud, about 50 ms of
-// the line, many passes of the 255-byte receive ring.
-inline constexpr qint64 ReadBufferBytes = 16384;
 
 // The serial component over QSerialPort. Received bytes reach it only while
 // the Qt event loop runs, which the program does between its polls.
@@ -51,6 +50,11 @@ public:
     int InBufferCount() override;
     std::string Input() override;
     SerialStatus SetOutput(std::string_view bytes) override;
+    void HoldReception(bool held) override;
+
+    // Drops every received byte not read yet, the system's buffer's too:
+    // what waited there for whoever opened the device before.
+    void DiscardInput();
 
 private:
     SerialStatus OpenDevice();
@@ -65,6 +69,7 @@ private:
     SerialStatus PlatformFailure(int number);
     std::string LossReason();
     void OnError(QSerialPort::SerialPortError error);
+    void ReleaseReception();
 
     QSerialPort port_{this};
     DeviceTest isPseudoTerminal_;
@@ -78,6 +83,8 @@ private:
     std::string route_;  // where the port number led at the last open
     std::string entry_;  // what the port number named at the last open
     std::optional<PortLoss> loss_;
+    // The port's read notifiers that HoldReception turned off.
+    std::vector<QPointer<QSocketNotifier>> held_;
 };
 
 }  // namespace ostrel

@@ -3,6 +3,7 @@
 
 #include "form1.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include "box_accessibles.h"
 #include "cached_line_edit.h"
 #include "conversions.h"
 #include "form_layout.h"
@@ -36,8 +38,10 @@ bool ShowsReceivedText(const TextBoxDesign& design)
 void StyleBox(QWidget& box, const TextBoxDesign& design)
 {
     box.setObjectName(QString::fromStdString(design.Name));
-    // A screen reader names each box as the program does.
-    box.setAccessibleName(box.objectName());
+    // A screen reader says what the operator reads beside the box; the
+    // design's name stays there for tools and tests.
+    box.setAccessibleName(QString::fromStdString(design.Spoken));
+    box.setAccessibleDescription(box.objectName());
     box.setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     QFont font = ResolveFont(design.Font);
     // Shaping their Latin text in a monospaced font changes no glyph and no
@@ -58,15 +62,17 @@ void AddTextBox(QWidget& form, const TextBoxDesign& design)
     if (design.Kind == BoxKind::MultiLine) {
         // The raw received bytes draw their control bytes as dots.
         auto* box = design.Name == "TxtReceive" ? new VisibleControlsBox(&form) : new QPlainTextEdit(&form);
-        StyleBox(*box, design);
+        // Read-only before a screen reader first asks about the box, which
+        // naming it may make it do.
         box->setReadOnly(design.ReadOnly);
+        StyleBox(*box, design);
         return;
     }
     // The received values change under a stream; their looks are kept.
     auto* box = design.ReceivedValue ? new CachedLineEdit(&form) : new QLineEdit(&form);
+    box->setReadOnly(design.ReadOnly);
     StyleBox(*box, design);
     box->setAlignment(design.Alignment);
-    box->setReadOnly(design.ReadOnly);
     if (design.MaxLength > 0)
         box->setMaxLength(design.MaxLength);
     SetText(*box, QString::fromStdString(design.Text));
@@ -76,6 +82,7 @@ void AddButton(QWidget& form, const ButtonDesign& design)
 {
     auto* button = new QPushButton(QString::fromStdString(design.Caption), &form);
     button->setObjectName(QString::fromStdString(design.Name));
+    button->setAccessibleDescription(button->objectName());
     button->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     button->setFont(ResolveFont(ButtonFont));
 }
@@ -83,10 +90,14 @@ void AddButton(QWidget& form, const ButtonDesign& design)
 void AddLabel(QWidget& form, const LabelDesign& design)
 {
     auto* label = new QLabel(QString::fromStdString(design.Caption), &form);
-    label->setObjectName(QString::fromStdString(design.Name));
+    label->setObjectName(QString::fromLatin1(design.Name));
+    label->setAccessibleDescription(label->objectName());
     label->setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     label->setFont(ResolveFont(LabelFont));
     label->setAlignment(design.Alignment);
+    // A screen reader then ties the label and its box together.
+    if (design.Labels)
+        label->setBuddy(form.findChild<QWidget*>(QString::fromLatin1(design.Labels), Qt::FindDirectChildrenOnly));
 }
 
 }  // namespace
@@ -94,6 +105,7 @@ void AddLabel(QWidget& form, const LabelDesign& design)
 Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes)
     : state_(state), serial_(serial), boxes_(boxes), send_(state, serial, boxes, controls_)
 {
+    InstallBoxAccessibles();
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Quorin Ostrel I"));
     setFont(ResolveFont(FormFont));
@@ -103,7 +115,12 @@ Form1::Form1(Declarations& state, SerialComponent& serial, MessageBoxes& boxes)
     setPalette(palette);
     setAutoFillBackground(true);
     setFixedSize(TwipsToPixels(DesignClientWidth), TwipsToPixels(DesignClientHeight));
-    move(TwipsToPixels(1815), TwipsToPixels(2520));
+    // A window of a fixed size has nothing to maximize to; Qt's own
+    // decorations (under Wayland) would offer it all the same.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    if (PlacesItsWindow())
+        move(TwipsToPixels(1815), TwipsToPixels(2520));
 
     BuildControls();
     ConnectHandlers();
@@ -143,7 +160,7 @@ void Form1::ConnectHandlers()
 void Form1::Form_Load()
 {
     PlaceOnScreen();
-    const std::optional<StartupFailure> failure = OpenPort(serial_, state_);
+    const std::optional<StartupFailure> failure = OpenPort(serial_, state_, portTool_);
     if (!failure)
         return;
     // A terminal user and a service log see why as well.
@@ -162,6 +179,8 @@ void Form1::Form_Load()
 // from the top, worked out in twips as the design does.
 void Form1::PlaceOnScreen()
 {
+    if (!PlacesItsWindow())
+        return;
     const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
@@ -195,6 +214,23 @@ void Form1::Debugme_Click()
     const int outer = frameGeometry().width();
     const int newOuter = state_.ServiceMode ? outer * 2 : static_cast<int>(std::lround(outer / 2.0));
     setFixedWidth(newOuter - frame);
+    KeepOnScreen();
 }
+
+// A window widened beyond its screen's right edge moves left just enough
+// to be whole on it again; one that fits stays where it is.
+void Form1::KeepOnScreen()
+{
+    const QScreen* screen = this->screen();
+    if (!screen || !PlacesItsWindow())
+        return;
+    const QRect available = screen->availableGeometry();
+    const QRect outer = frameGeometry();
+    const int beyond = outer.right() - available.right();
+    if (beyond > 0)
+        move(std::max(available.left(), outer.left() - beyond), outer.top());
+}
+
+bool PlacesItsWindow() { return !QGuiApplication::platformName().startsWith(QLatin1String("wayland")); }
 
 }  // namespace ostrel

@@ -3,6 +3,9 @@
 
 #pragma once
 
+#include <string>
+#include <utility>
+
 #include <QCloseEvent>
 #include <QString>
 #include <QWidget>
@@ -14,6 +17,10 @@
 #include "serial_component.h"
 
 namespace ostrel {
+
+// Whether the platform lets a program place its own window: not under
+// Wayland, where the compositor places every window.
+bool PlacesItsWindow();
 
 // The console's one window: operator panel on the left, service panel to
 // the right of the design width.
@@ -27,6 +34,10 @@ public:
 
     // Places the window and opens the port; a set-up failure is told here.
     void Form_Load();
+
+    // How the operator runs ostrel-port, when it is installed beside the
+    // console: the box of a port whose device is missing names it.
+    void SetPortTool(std::string command) { portTool_ = std::move(command); }
 
     // Shows the lines of the configuration file that are not comments.
     void AppendConfigurationLines(const QString& lines);
@@ -66,6 +77,7 @@ private:
     void BuildControls();
     void ConnectHandlers();
     void PlaceOnScreen();
+    void KeepOnScreen();
     void Form_Unload();
 
     Declarations& state_;
@@ -73,6 +85,7 @@ private:
     MessageBoxes& boxes_;
     FormControls controls_;
     SendCommands send_;
+    std::string portTool_;
 };
 
 }  // namespace ostrel

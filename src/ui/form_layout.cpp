@@ -33,32 +33,39 @@ std::vector<TextBoxDesign> BuildTextBoxes()
 {
     using K = BoxKind;
     std::vector<TextBoxDesign> boxes{
-        {"TxtDAD", "4", 240, 360, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 0},
-        {"TxtSAD", "1", 240, 1200, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 3},
-        {"Command", "128", 240, 1920, 615, 390, SystemBold, Centred, K::SingleLine, false, false, 0},
-        {"rCMD", "---", 2880, 1920, 615, 390, SystemBold, Centred, K::SingleLine, true, true, 0},
-        {"Pointer", "Pointer", 3480, 3000, 495, 225, CourierBold, Centred, K::SingleLine, true, true, 0},
-        {"TxtReceive", "", 5640, 360, 1455, 3855, Courier, LeftAligned, K::MultiLine, false, false, 0},
-        {"Untreat(0)", "0", 7200, 360, 495, 285, CourierBold, Centred, K::SingleLine, false, false, 0},
-        {"Untreat(1)", "0", 10320, 3960, 495, 285, CourierBold, Centred, K::SingleLine, false, false, 0},
-        {"TxtData", "0", 7680, 1320, 1455, 375, Fixedsys, Centred, K::SingleLine, false, false, 0},
-        {"Text1", "", 7680, 1800, 3135, 1920, Fixedsys, LeftAligned, K::MultiLine, true, false, 0},
-        {"TelegramView", "", 5640, 4320, 5175, 4695, Courier, LeftAligned, K::MultiLine, false, false, 0},
+        {"TxtDAD", "Destination", "4", 240, 360, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 0},
+        {"TxtSAD", "Source", "1", 240, 1200, 855, 375, Fixedsys, Centred, K::SingleLine, false, false, 3},
+        {"Command", "Send Command", "128", 240, 1920, 615, 390, SystemBold, Centred, K::SingleLine, false, false, 0},
+        {"rCMD", "Received Command", "---", 2880, 1920, 615, 390, SystemBold, Centred, K::SingleLine, true, true, 0},
+        {"Pointer", "Pointer, the command of the R row received last", "Pointer", 3480, 3000, 495, 225, CourierBold,
+         Centred, K::SingleLine, true, true, 0},
+        {"TxtReceive", "Received and decoded packet", "", 5640, 360, 1455, 3855, Courier, LeftAligned, K::MultiLine,
+         false, false, 0},
+        {"Untreat(0)", "Untreated Strings", "0", 7200, 360, 495, 285, CourierBold, Centred, K::SingleLine, false, false,
+         0},
+        {"Untreat(1)", "Untreated Telegrams", "0", 10320, 3960, 495, 285, CourierBold, Centred, K::SingleLine, false,
+         false, 0},
+        {"TxtData", "Data Byte Value", "0", 7680, 1320, 1455, 375, Fixedsys, Centred, K::SingleLine, false, false, 0},
+        {"Text1", "Configuration lines", "", 7680, 1800, 3135, 1920, Fixedsys, LeftAligned, K::MultiLine, true, false,
+         0},
+        {"TelegramView", "Decoded telegram records", "", 5640, 4320, 5175, 4695, Courier, LeftAligned, K::MultiLine,
+         false, false, 0},
     };
     for (int i = 0; i < 4; ++i) {
         const std::string n = std::to_string(i + 1);
-        boxes.push_back(
-            {"C" + n, "0", GridColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine, false, false, 0});
-        boxes.push_back(
-            {"rDb" + n, "---", ReceivedColumns[i], 1995, 495, 315, CourierBold, Centred, K::SingleLine, true, true, 0});
+        boxes.push_back({"C" + n, "Send Command data byte " + n, "0", GridColumns[i], 1995, 495, 315, CourierBold,
+                         Centred, K::SingleLine, false, false, 0});
+        boxes.push_back({"rDb" + n, "Received Command data byte " + n, "---", ReceivedColumns[i], 1995, 495, 315,
+                         CourierBold, Centred, K::SingleLine, true, true, 0});
     }
     for (int i = 0; i < 4; ++i) {
         for (int row = 0; row < 16; ++row) {
             const std::string index = std::to_string(i + 1) + "(" + std::to_string(row) + ")";
-            boxes.push_back({"T" + index, "0", GridColumns[i], TRowTops[row], 495, 285, CourierBold, Centred,
-                             K::SingleLine, false, false, 0});
-            boxes.push_back({"R" + index, "---", ReceivedColumns[i], 3240 + 360 * row, 495, 315, CourierBold, Centred,
-                             K::SingleLine, true, true, 0});
+            const std::string spoken = " row " + std::to_string(row) + " byte " + std::to_string(i + 1);
+            boxes.push_back({"T" + index, "T" + spoken, "0", GridColumns[i], TRowTops[row], 495, 285, CourierBold,
+                             Centred, K::SingleLine, false, false, 0});
+            boxes.push_back({"R" + index, "R" + spoken, "---", ReceivedColumns[i], 3240 + 360 * row, 495, 315,
+                             CourierBold, Centred, K::SingleLine, true, true, 0});
         }
     }
     return boxes;
@@ -139,15 +146,15 @@ const std::vector<ButtonDesign>& Buttons()
 const std::vector<LabelDesign>& Labels()
 {
     static const std::vector<LabelDesign> Labels{
-        {"Label1", "Destination", 240, 120, 855, 255, Centred},
-        {"Label2", "Source", 240, 840, 615, 255, Centred},
-        {"Label8(0)", "Send Command ", 240, 1680, 2535, 255, LeftAligned},
-        {"Label8(1)", "Received Command", 2880, 1680, 2535, 255, RightAligned},
-        {"Label5", "Received and decoded packet", 5640, 120, 2415, 255, LeftAligned},
-        {"Label6", "Untreated Strings", 7800, 360, 1335, 255, LeftAligned},
-        {"Label3(0)", "Data Byte Value", 7680, 960, 1455, 255, Centred},
-        {"Label3(1)", "Data Byte Value", 9120, -360, 1455, 255, Centred},
-        {"Label4", "Untreated Telegrams", 8640, 3960, 1695, 255, LeftAligned},
+        {"Label1", "Destination", 240, 120, 855, 255, Centred, "TxtDAD"},
+        {"Label2", "Source", 240, 840, 615, 255, Centred, "TxtSAD"},
+        {"Label8(0)", "Send Command ", 240, 1680, 2535, 255, LeftAligned, "Command"},
+        {"Label8(1)", "Received Command", 2880, 1680, 2535, 255, RightAligned, "rCMD"},
+        {"Label5", "Received and decoded packet", 5640, 120, 2415, 255, LeftAligned, "TxtReceive"},
+        {"Label6", "Untreated Strings", 7800, 360, 1335, 255, LeftAligned, "Untreat(0)"},
+        {"Label3(0)", "Data Byte Value", 7680, 960, 1455, 255, Centred, "TxtData"},
+        {"Label3(1)", "Data Byte Value", 9120, -360, 1455, 255, Centred, nullptr},
+        {"Label4", "Untreated Telegrams", 8640, 3960, 1695, 255, LeftAligned, "Untreat(1)"},
     };
     return Labels;
 }

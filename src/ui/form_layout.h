@@ -33,6 +33,9 @@ enum class BoxKind { SingleLine, MultiLine };
 
 struct TextBoxDesign {
     std::string Name;
+    // What a screen reader calls the box: the words the operator sees
+    // beside it. The design's name stays its accessible description.
+    std::string Spoken;
     std::string Text;
     int Left, Top, Width, Height;
     FontDesign Font;
@@ -54,6 +57,7 @@ struct LabelDesign {
     const char* Caption;
     int Left, Top, Width, Height;
     Qt::Alignment Alignment;
+    const char* Labels;  // the box the label stands beside, for a screen reader; null: none
 };
 
 inline constexpr FontDesign FormFont{"Arial", 12, true};

@@ -34,7 +34,9 @@ public:
 // every icon ever drawn in its pixmap cache, a few kilobytes for each box,
 // up to the cache's limit of megabytes. So the icons are made once, for all
 // boxes, and each kind of box is made once and shown again with each new
-// text; the one notice box changes its text and icon in place.
+// text; the one notice box changes its text and icon in place. A path in a
+// box's text is never broken over two lines, and the details are as tall as
+// their lines.
 class QtMessageBoxes : public MessageBoxes {
 public:
     QtMessageBoxes();
@@ -53,6 +55,7 @@ private:
     std::unique_ptr<QStyle> icons_;  // declared first: the boxes use it until they go
     std::map<QMessageBox::Icon, std::unique_ptr<QMessageBox>> modal_;
     std::unique_ptr<QMessageBox> notice_;
+    QMetaObject::Connection copying_;
 };
 
 }  // namespace ostrel

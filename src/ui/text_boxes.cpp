@@ -66,6 +66,25 @@ bool ReplaceChangedLines(QPlainTextEdit& box, const QString& lines)
     return true;
 }
 
+// A place in a multi-line box: its line and how far into it.
+struct LinePlace {
+    int Line;
+    int Column;
+};
+
+LinePlace PlaceOf(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    return {block.blockNumber(), position - block.position()};
+}
+
+// The same line and column, or the nearest end where the text is shorter.
+int PositionOf(const QTextDocument& document, LinePlace place)
+{
+    const QTextBlock block = document.findBlockByNumber(std::min(place.Line, document.blockCount() - 1));
+    return block.position() + std::min(place.Column, block.length() - 1);
+}
+
 // A line's glyphs are kept once laid out, so that drawing it does not
 // shape its text again on every repaint.
 void KeepGlyphs(const QTextDocument& document)
@@ -103,8 +122,8 @@ void SetText(QPlainTextEdit& box, const QString& text, const QString& shown)
 
     const int scroll = box.verticalScrollBar()->value();
     const QTextCursor cursor = box.textCursor();
-    const int anchor = cursor.anchor();
-    const int position = cursor.position();
+    const LinePlace anchor = PlaceOf(*box.document(), cursor.anchor());
+    const LinePlace position = PlaceOf(*box.document(), cursor.position());
 
     QString lines = shown;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -114,12 +133,15 @@ void SetText(QPlainTextEdit& box, const QString& text, const QString& shown)
     box.setProperty(ShownTextProperty, text);
     box.document()->setModified(false);
 
+    // The cursor and the selection stay on their lines, whatever lines
+    // above them changed their length: each line is a record.
     QTextCursor restored = box.textCursor();
-    const int end = box.document()->characterCount() - 1;
+    const int restoredAnchor = PositionOf(*box.document(), anchor);
+    const int restoredPosition = PositionOf(*box.document(), position);
     // Placing a cursor lays out its line.
-    if (restored.anchor() != std::min(anchor, end) || restored.position() != std::min(position, end)) {
-        restored.setPosition(std::min(anchor, end));
-        restored.setPosition(std::min(position, end), QTextCursor::KeepAnchor);
+    if (restored.anchor() != restoredAnchor || restored.position() != restoredPosition) {
+        restored.setPosition(restoredAnchor);
+        restored.setPosition(restoredPosition, QTextCursor::KeepAnchor);
         box.setTextCursor(restored);
     }
     box.verticalScrollBar()->setValue(scroll);

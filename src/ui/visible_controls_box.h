@@ -26,6 +26,8 @@ public:
 
     // The text given, as the program and a screen reader read it.
     QString Text() const;
+    // The part of it between two positions of the text the box holds.
+    QString TextBetween(int start, int end) const;
 
 protected:
     QMimeData* createMimeDataFromSelection() const override;

@@ -60,6 +60,16 @@ enum {
     LastGridCmd = CmdRowRequest + GridRows - 1,
 };
 
+/* The command a node answers a command with, from its own address to the
+ * sender's: the same command, but for a row write the row request of the
+ * row it wrote. Every command addressed to a node is answered. */
+static inline OSTREL_BUS_CONSTEXPR uint8_t AnswerCommand(uint8_t command)
+{
+    return command >= CmdRowWrite && command - CmdRowWrite < WritableRows
+        ? (uint8_t)(command - CmdRowWrite + CmdRowRequest)
+        : command;
+}
+
 /* XOR of the bytes at offsets 0 to 7; the XOR of all nine bytes of a correct
  * telegram is therefore 0. */
 static inline OSTREL_BUS_CONSTEXPR uint8_t TelegramChecksum(const uint8_t* telegram)

@@ -10,17 +10,16 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "child.h"
 #include "events.h"
 #include "port_setup.h"
 #include "port_watch.h"
 #include "pty_port.h"
 #include "qt_serial_component.h"
 #include "recording_boxes.h"
+#include "shell_terminal.h"
 #include "temp_folder.h"
 
 namespace ostrel {
@@ -28,20 +27,11 @@ namespace {
 
 using namespace std::chrono_literals;
 
-termios SettingsOf(const Pty& pty)
-{
-    termios t{};
-    ::tcgetattr(pty.Slave(), &t);
-    return t;
-}
-
 speed_t SpeedOf(const Pty& pty)
 {
-    const termios t = SettingsOf(pty);
+    const termios t = testing::SettingsOf(pty);
     return ::cfgetospeed(&t);
 }
-
-bool Cooked(const termios& t) { return (t.c_lflag & ICANON) != 0 && (t.c_lflag & ECHO) != 0; }
 
 // Whatever reached the far end of the line.
 std::string Written(const Pty& pty)
@@ -50,40 +40,6 @@ std::string Written(const Pty& pty)
     const auto got = pty.Read(buffer);
     return got ? std::string(buffer.begin(), buffer.begin() + static_cast<long>(got.Value())) : std::string();
 }
-
-// A shell's terminal: a program in a session of its own with the
-// pseudo-terminal as its controlling terminal, the line cooked and echoing.
-class ShellTerminal {
-public:
-    explicit ShellTerminal(const Pty& pty)
-        : shell_(testing::Launch{{"setsid", "sh", "-c", "exec <>" + pty.SlaveName() + "; stty sane; exec sleep 600"},
-                                 testing::EnvironmentWith({})})
-    {
-    }
-
-    // The shell has taken the terminal and cooked it.
-    bool Ready(const Pty& pty)
-    {
-        return testing::PumpEventsUntil([&] { return Cooked(SettingsOf(pty)) && HasIt(); }, 10000);
-    }
-
-private:
-    // The fields after the program's name: state, ppid, pgrp, session, tty_nr.
-    bool HasIt() const
-    {
-        const std::string stat = testing::FileText("/proc/" + std::to_string(shell_.Pid()) + "/stat");
-        const std::size_t nameEnd = stat.rfind(')');
-        if (stat.find("(sleep)") == std::string::npos || nameEnd == std::string::npos)
-            return false;
-        std::istringstream fields(stat.substr(nameEnd + 1));
-        std::string skipped;
-        long terminal = 0;
-        fields >> skipped >> skipped >> skipped >> skipped >> terminal;
-        return terminal != 0;
-    }
-
-    testing::Child shell_;
-};
 
 class ForeignTerminal : public ::testing::Test {
 protected:
@@ -136,7 +92,7 @@ protected:
 TEST_F(ForeignTerminal, AShellsTerminalIsRefusedAtStartUpAndLeftAsItWas)
 {
     Pty terminal = testing::OpenPty();
-    ShellTerminal shell(terminal);
+    testing::ShellTerminal shell(terminal);
     ASSERT_TRUE(shell.Ready(terminal));
     const speed_t speed = SpeedOf(terminal);
     ASSERT_TRUE(terminal.Publish(Link()));
@@ -149,7 +105,7 @@ TEST_F(ForeignTerminal, AShellsTerminalIsRefusedAtStartUpAndLeftAsItWas)
         << failure->Detail;
     EXPECT_NE(failure->Detail.find("(sleep)"), std::string::npos) << failure->Detail;
     EXPECT_FALSE(serial.PortOpen());
-    EXPECT_TRUE(Cooked(SettingsOf(terminal)));
+    EXPECT_TRUE(testing::Cooked(testing::SettingsOf(terminal)));
     EXPECT_EQ(SpeedOf(terminal), speed);
     EXPECT_EQ(Written(terminal), "");
 }
@@ -160,14 +116,14 @@ TEST_F(ForeignTerminal, AShellsTerminalIsRefusedOnReopenAndToldOnce)
     Pty line = testing::OpenPty();
     ASSERT_TRUE(OpenOn(line));
     Pty terminal = testing::OpenPty();
-    ShellTerminal shell(terminal);
+    testing::ShellTerminal shell(terminal);
     ASSERT_TRUE(shell.Ready(terminal));
     const speed_t speed = SpeedOf(terminal);
 
     ASSERT_TRUE(Lose(line));
     ASSERT_TRUE(terminal.Publish(Link()));
     ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnce("the controlling terminal of process "));
-    EXPECT_TRUE(Cooked(SettingsOf(terminal)));
+    EXPECT_TRUE(testing::Cooked(testing::SettingsOf(terminal)));
     EXPECT_EQ(SpeedOf(terminal), speed);
     EXPECT_EQ(Written(terminal), "");
 }
@@ -192,12 +148,12 @@ TEST_F(ForeignTerminal, APseudoTerminalNumberHandedOnUnderTheOldLinkIsNotTaken)
     if (others.back().SlaveName() != name)
         GTEST_SKIP() << name << " was not handed out again within 20 pseudo-terminals";
     const Pty& successor = others.back();
-    const termios before = SettingsOf(successor);
+    const termios before = testing::SettingsOf(successor);
 
     ASSERT_NO_FATAL_FAILURE(ExpectRefusedOnce(": a pseudo-terminal made at "));
     EXPECT_TRUE(boxes.Notices[1].contains(", after the link COM1 to it (")) << boxes.Notices[1].toStdString();
     EXPECT_EQ(SpeedOf(successor), ::cfgetospeed(&before));
-    EXPECT_EQ(SettingsOf(successor).c_lflag, before.c_lflag);
+    EXPECT_EQ(testing::SettingsOf(successor).c_lflag, before.c_lflag);
     EXPECT_EQ(Written(successor), "");
 
     // Published again for the new line, the link is taken.

@@ -14,8 +14,8 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "desktop.h"
 #include "events.h"
+#include "on_display.h"
 #include "port_setup.h"
 #include "port_watch.h"
 #include "pty_port.h"
@@ -34,29 +34,13 @@ std::size_t HeapInUse() { return ::mallinfo2().uordblks; }
 // same link, again and again, as an adapter pulled and plugged back in. The
 // boxes are drawn on a real X display: what a box keeps of its drawing is
 // what grew.
-class PortReturns : public ::testing::Test {
+class PortReturns : public OnDisplay {
 protected:
-    static void SetUpTestSuite()
-    {
-        xserver.emplace();
-        const std::string failure = (logs.emplace(), xserver->Start(logs->Path() / "xvfb.log"));
-        if (!failure.empty()) {
-            skip = "Xvfb could not start: " + failure;
-            return;
-        }
-        ::setenv("DISPLAY", xserver->Display().c_str(), 1);
-        ::setenv("QT_QPA_PLATFORM", "xcb", 1);
-        static int argc = 1;
-        static char name[] = "app_display_tests";
-        static char* argv[] = {name, nullptr};
-        application = new QApplication(argc, argv);
-        QApplication::setApplicationName(QStringLiteral("ostrel"));
-    }
-
     void SetUp() override
     {
-        if (!skip.empty())
-            GTEST_SKIP() << skip;
+        OnDisplay::SetUp();
+        if (IsSkipped())
+            return;
         state.ComPort = 1;
         state.ComSettings = "19200,N,8,1";
         const auto published = line.Publish(folder.Path() / "COM1");
@@ -77,12 +61,6 @@ protected:
         line = std::move(next);
         return ::testing::AssertionSuccess();
     }
-
-    // The X server lives as long as the process, and with it the application.
-    static inline std::optional<testing::TempFolder> logs;
-    static inline std::optional<blackbox::XServer> xserver;
-    static inline QApplication* application = nullptr;
-    static inline std::string skip;
 
     testing::WorkFolder folder;
     Pty line = testing::OpenPty();

@@ -17,6 +17,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include "child.h"
 #include "port_locks.h"
 #include "pty_port.h"
 
@@ -85,6 +86,30 @@ TEST(Program, OpensItsPortAndEndsWithStatusZeroOnSigterm)
     EXPECT_EQ(program.exitCode(), 0) << program.readAllStandardError().toStdString();
 }
 
+using Variables = std::vector<std::pair<const char*, std::string>>;
+
+// The built program started in folder with none of the display variables
+// but these; what it said on standard error, once it ended with status 1.
+std::string ErrorsWithoutADisplay(const std::string& folder, const Variables& variables)
+{
+    QProcess program;
+    program.setWorkingDirectory(QString::fromStdString(folder));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    for (const auto& [name, value] : variables)
+        environment.insert(name, QString::fromStdString(value));
+    program.setProcessEnvironment(environment);
+    program.start(OSTREL_PATH, {});
+    if (!program.waitForFinished(10000)) {
+        ADD_FAILURE() << "the program is still running";
+        return {};
+    }
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 1);
+    return program.readAllStandardError().toStdString();
+}
+
 // Without a display Qt would abort with a core dump and a message about
 // platform plugins; the program says what it needs instead.
 TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
@@ -93,22 +118,57 @@ TEST(Program, WithoutADisplaySaysSoInOneLineAndEndsWithStatusOne)
     pty.WriteConfiguration("COM1 9600,N,8,1\r\n");
     for (const char* platform : {"", "xcb", "wayland"}) {
         SCOPED_TRACE(std::string("QT_QPA_PLATFORM=") + platform);
-        QProcess program;
-        program.setWorkingDirectory(QString::fromStdString(pty.Folder().Path().string()));
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
-            environment.remove(name);
+        Variables variables;
         if (*platform)
-            environment.insert("QT_QPA_PLATFORM", platform);
-        program.setProcessEnvironment(environment);
-        program.start(OSTREL_PATH, {});
-        ASSERT_TRUE(program.waitForFinished(10000));
-
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program.exitCode(), 1);
-        EXPECT_EQ(program.readAllStandardError().toStdString(),
+            variables.emplace_back("QT_QPA_PLATFORM", platform);
+        EXPECT_EQ(ErrorsWithoutADisplay(pty.Folder().Path().string(), variables),
                   "ostrel: needs a graphical display, and neither DISPLAY nor WAYLAND_DISPLAY is set; start it from a "
                   "desktop session, or under a virtual display: xvfb-run -a ostrel\n");
+    }
+}
+
+// An X display number no server has here: neither its socket nor its lock.
+std::string UnusedDisplay()
+{
+    int number = 4711;
+    while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))
+           || std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
+        ++number;
+    return ":" + std::to_string(number);
+}
+
+// A display that names no server (a stale variable over ssh, a closed
+// session) gets the same one line, naming the variable and its value, and
+// status 1; never Qt's abort.
+TEST(Program, WithAStaleDisplaySaysWhichInOneLineAndEndsWithStatusOne)
+{
+    testing::PtyPort pty;
+    pty.WriteConfiguration("COM1 9600,N,8,1\r\n");
+    const std::string runtime = pty.Folder().Path().string();
+    const std::string display = UnusedDisplay();
+    const std::string noX = "DISPLAY=" + display + " names no X server that answers";
+    const std::string noWayland =
+        "WAYLAND_DISPLAY=wayland-gone names no Wayland compositor that answers (none listens on " + runtime
+        + "/wayland-gone)";
+    struct Case {
+        Variables Set;
+        std::string Why;
+    };
+    const Case cases[] = {
+        {{{"DISPLAY", display}}, noX},
+        {{{"WAYLAND_DISPLAY", "wayland-gone"}}, noWayland},
+        {{{"DISPLAY", display}, {"WAYLAND_DISPLAY", "wayland-gone"}}, noX + ", and " + noWayland},
+        {{{"DISPLAY", display}, {"QT_QPA_PLATFORM", "wayland"}},
+         "QT_QPA_PLATFORM=wayland asks for Wayland, where WAYLAND_DISPLAY is not set"},
+        {{{"DISPLAY", "no display"}}, "DISPLAY=no display is not the name of a display"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Why);
+        Variables variables = c.Set;
+        variables.emplace_back("XDG_RUNTIME_DIR", runtime);
+        EXPECT_EQ(ErrorsWithoutADisplay(runtime, variables),
+                  "ostrel: needs a graphical display, and " + c.Why
+                      + "; start it from a desktop session, or under a virtual display: xvfb-run -a ostrel\n");
     }
 }
 
@@ -189,18 +249,8 @@ TEST(Program, ASignalEndsItWhileStartUpWaitsAtItsErrorBox)
 // The process holds back or catches all three ending signals: main runs.
 bool TakesEndingSignals(qint64 pid)
 {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    unsigned long long blocked = 0;
-    unsigned long long caught = 0;
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("SigBlk:", 0) == 0)
-            blocked = std::stoull(line.substr(7), nullptr, 16);
-        if (line.rfind("SigCgt:", 0) == 0)
-            caught = std::stoull(line.substr(7), nullptr, 16);
-    }
-    const auto bit = [](int signal) { return 1ULL << (signal - 1); };
-    const unsigned long long ending = bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
-    return ((blocked | caught) & ending) == ending;
+    const auto sets = testing::SignalSetsOf(static_cast<pid_t>(pid));
+    return ((sets.Blocked | sets.Caught) & testing::EndingSignalSet()) == testing::EndingSignalSet();
 }
 
 bool WaitUntil(const std::function<bool()>& done)

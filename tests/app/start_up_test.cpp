@@ -155,6 +155,45 @@ TEST_F(StartUpOrder, MissingFileDetailsNameTheFolderALineAndTheLink)
         << boxes.Details[0].toStdString();
 }
 
+// With ostrel-port installed beside the console, the first-run box and the
+// box of a missing device name it as the way to a bus folder; without it,
+// neither does.
+TEST(StartUpWithThePortTool, TheBoxesNameItWhereItHelps)
+{
+    for (const std::string tool : {"", "/usr/local/bin/ostrel-port"}) {
+        SCOPED_TRACE(tool);
+        const testing::WorkFolder folder;
+        const QString path = QString::fromStdString(folder.Path().string());
+        Declarations state;
+        QtSerialComponent serial;
+        testing::RecordingBoxes firstRun, noDevice;
+
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(StartUp(
+            state, serial, firstRun, [](int) {}, path, tool));
+        folder.Write("ostrel.INT", "COM1 9600,N,8,1\r\n");
+        folder.Link("COM1", folder.Path() / "ttyUSB7");
+        const auto form = StartUp(
+            state, serial, noDevice, [](int) {}, path, tool);
+        ::testing::internal::GetCapturedStderr();
+
+        ASSERT_EQ(firstRun.Details.size(), 1);
+        const QString folderLine = QString::fromStdString(tool) + " folder '" + path + "'";
+        EXPECT_EQ(firstRun.Details[0].split(QLatin1Char('\n')).contains(folderLine), !tool.empty())
+            << firstRun.Details[0].toStdString();
+        EXPECT_EQ(firstRun.Details[0].contains(QStringLiteral("ostrel-port")), !tool.empty());
+        ASSERT_EQ(noDevice.Warnings, QStringList{QStringLiteral("No contact with COM-Port  1")});
+        std::string detail = "./COM1 → " + (folder.Path() / "ttyUSB7").string() + ": No such file or directory";
+        if (!tool.empty())
+            detail.append("; ")
+                .append(tool)
+                .append(" list shows the serial devices there are, and ")
+                .append(tool)
+                .append(" folder DIR makes a bus folder for one");
+        EXPECT_EQ(noDevice.Details[0].toStdString(), detail);
+    }
+}
+
 // The reason behind a start-up box is its detailed text and, the same, a
 // line on standard error.
 TEST(StartUpFailure, TheBoxesCarryTheReasonAndStandardErrorGetsIt)

@@ -156,6 +156,11 @@ Geometry Desktop::GeometryOf(const std::string& window)
     return {values["X"], values["Y"], values["WIDTH"], values["HEIGHT"]};
 }
 
+void Desktop::Move(const std::string& window, int x, int y)
+{
+    MustXdotool({"windowmove", "--sync", window, std::to_string(x), std::to_string(y)});
+}
+
 void Desktop::Click(const std::string& window, int x, int y)
 {
     MustXdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});

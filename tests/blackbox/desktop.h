@@ -56,6 +56,8 @@ public:
     bool HasWindow(const std::string& title);
     bool WaitUntilGone(const std::string& title, std::chrono::milliseconds limit = 5s);
     Geometry GeometryOf(const std::string& window);
+    // Moves the window's top left there, as an operator drags it.
+    void Move(const std::string& window, int x, int y);
 
     // Positions are in pixels of the window's client area.
     void Click(const std::string& window, int x, int y);

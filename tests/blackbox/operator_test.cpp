@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "console_fixture.h"
+#include "wait.h"
 
 namespace ostrel::blackbox {
 namespace {
 
 using namespace controls;
+using testing::WaitUntil;
 
 TEST_F(Operating, WindowHasItsDesignSizeAndPlace)
 {
@@ -136,6 +138,30 @@ TEST_F(Operating, RefusedFieldWarnsAndSendsNothing)
         const auto after = nodeLog.WaitForCount("in", before + 1);
         ASSERT_EQ(after.size(), before + 1) << nodeLog.Text();
         EXPECT_EQ(after.back(), LoggedHex(4, 1, 252));
+    }
+}
+
+// Service doubles the width where the window stands; a window near the
+// screen's right edge moves left just enough to be whole on the 1280-pixel
+// screen, and narrowing it moves nothing.
+TEST_F(Operating, ServiceKeepsTheWidenedWindowOnTheScreen)
+{
+    const Control service{"Debugme", 4320, 240, 1095, 375};
+    struct Case {
+        int Left;
+        int Widened;
+    };
+    for (const Case c : {Case{227, 227}, Case{534, 534}, Case{900, 534}}) {
+        SCOPED_TRACE("from x " + std::to_string(c.Left));
+        desktop->Move(window, c.Left, 185);
+        ASSERT_TRUE(WaitUntil([&] { return desktop->GeometryOf(window).X == c.Left; }, 5s));
+        Click(service);
+        ASSERT_TRUE(WaitUntil([&] { return desktop->GeometryOf(window).Width == 746; }, 5s));
+        EXPECT_TRUE(WaitUntil([&] { return desktop->GeometryOf(window).X == c.Widened; }, 5s))
+            << desktop->GeometryOf(window).X;
+        Click(service);
+        ASSERT_TRUE(WaitUntil([&] { return desktop->GeometryOf(window).Width == 373; }, 5s));
+        EXPECT_EQ(desktop->GeometryOf(window).X, c.Widened);
     }
 }
 

@@ -91,5 +91,19 @@ TEST_F(StartUp, StartsNoSessionBusWhenNoneIsNamed)
     EXPECT_FALSE(std::filesystem::exists(bin / "dbus-launch.ran")) << "dbus-launch was run";
 }
 
+// Both displays named and only the X server answering: the console takes
+// it, with no platform chosen for it, instead of Qt's abort.
+TEST_F(StartUp, TakesTheDisplayThatAnswersWhenTheOtherDoesNot)
+{
+    ASSERT_NO_FATAL_FAILURE(StartNode());
+    WriteConfiguration("COM1 9600,N,8,1\r\n");
+    StartConsole({"QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-gone"});
+    const auto shown = desktop->WaitForWindow(MainTitle);
+    ASSERT_TRUE(shown) << "the console's window did not show: " << testing::FileText(folder.Path() / "console.log");
+    window = *shown;
+    Click(controls::Auto);
+    EXPECT_TRUE(nodeLog.WaitFor("in", "55 04 01 FD 00 00 00 00 AD")) << nodeLog.Text();
+}
+
 }  // namespace
 }  // namespace ostrel::blackbox

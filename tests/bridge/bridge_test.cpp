@@ -23,9 +23,9 @@
 
 #include "broker.h"
 #include "console_port.h"
+#include "loopback.h"
 #include "node_process.h"
 #include "pty_port.h"
-#include "tcp_port.h"
 #include "telegram_text.h"
 #include "wait.h"
 
@@ -546,7 +546,7 @@ TEST_F(Bridge, TheBrokersRefusalsAreToldInOneLine)
          "ostrel-bridge: the broker at " + secure
              + " refused the connection: Not authorized (user \"gateway\", the password of wrong)"},
         {"mqtts://127.0.0.1:" + tls, ca, "host name verification failed"},
-        {"mqtt://127.0.0.1:" + std::to_string(UnusedTcpPort()), {}, "Connection refused"},
+        {"mqtt://127.0.0.1:" + std::to_string(UnusedPort()), {}, "Connection refused"},
     };
     int n = 0;
     for (const auto& c : refused) {

@@ -11,7 +11,7 @@
 
 #include <thread>
 
-#include "tcp_port.h"
+#include "loopback.h"
 #include "wait.h"
 
 namespace ostrel::testing {
@@ -82,9 +82,9 @@ Broker::~Broker() { Stop(); }
 void Broker::WriteConfiguration()
 {
     const auto f = folder_.Path();
-    port_ = UnusedTcpPort();
-    securePort_ = UnusedTcpPort();
-    tlsPort_ = UnusedTcpPort();
+    port_ = UnusedPort();
+    securePort_ = UnusedPort();
+    tlsPort_ = UnusedPort();
     folder_.Write("mosquitto.conf",
                   "user " + UserName() + "\n"
                       + "per_listener_settings true\n"
@@ -113,7 +113,7 @@ void Broker::WriteConfiguration()
                                               folder_.Path(),
                                               folder_.Path() / "mosquitto.out"});
     const bool up =
-        WaitUntil([&] { return ListeningOn(port_) && ListeningOn(securePort_) && ListeningOn(tlsPort_); }, 10s);
+        WaitUntil([&] { return Listening(port_) && Listening(securePort_) && Listening(tlsPort_); }, 10s);
     if (up)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "Mosquitto does not listen on its ports: " << Log()

@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -60,7 +63,7 @@ TEST(CapturePcapng, RecordsAreEnhancedPacketsWithTimeDirectionAndKind)
 {
     testing::TempFolder folder;
     const auto path = folder.Path() / "line.pcapng";
-    auto writer = PcapngWriter::Create(path, "test", "/dev/pts/9");
+    auto writer = PcapngWriter::Create(path, PcapngWriter::Existing::Refuse, "test", "/dev/pts/9");
     ASSERT_TRUE(writer) << writer.Error();
     ASSERT_TRUE(writer.Value().Write(Sample(Direction::Outbound, false)));
     ASSERT_TRUE(writer.Value().Write(Sample(Direction::Inbound, true)));
@@ -88,7 +91,9 @@ TEST(CapturePcapng, RecordsAreEnhancedPacketsWithTimeDirectionAndKind)
 
 TEST(CapturePcapng, AFullDiskFailsTheWriteAndEndsTheWriter)
 {
-    auto writer = PcapngWriter::Create("/dev/full", "test", "line");
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(full, 0) << std::strerror(errno);
+    auto writer = PcapngWriter::Adopt(full, "/dev/full", "test", "line");
     ASSERT_FALSE(writer);
     EXPECT_NE(writer.Error().find("No space left on device"), std::string::npos) << writer.Error();
 }
@@ -100,7 +105,7 @@ TEST(CapturePcapng, AFileRemovedWithItsFolderFailsTheFlush)
     {
         testing::TempFolder folder;
         path = folder.Path() / "line.pcapng";
-        auto created = PcapngWriter::Create(path, "test", "line");
+        auto created = PcapngWriter::Create(path, PcapngWriter::Existing::Refuse, "test", "line");
         ASSERT_TRUE(created) << created.Error();
         writer.emplace(std::move(created.Value()));
     }

@@ -26,16 +26,18 @@ TEST(CliNumbers, WholeNumbersWithinTheirRange)
     EXPECT_EQ(Whole<std::uint32_t>("100000001", 1, 100'000'000), std::nullopt);
 }
 
-TEST(CliNumbers, SecondsGreaterThanZero)
+TEST(CliNumbers, SecondsGreaterThanZeroAndAtMostTheLongestTime)
 {
     const auto half = Seconds("0.5");
     ASSERT_TRUE(half);
     EXPECT_EQ(half.Value(), 0.5);
     EXPECT_EQ(Seconds("3").Value(), 3.0);
-    for (const std::string_view refused : {"0", "-1", "", "inf", "nan", "1s", " 1", "1e999"}) {
+    EXPECT_EQ(Seconds("1000000").Value(), MaximumSeconds);
+    for (const std::string_view refused :
+         {"0", "-1", "", "inf", "nan", "1s", " 1", "1e999", "1000000.001", "3000000", "1e10", "1e300"}) {
         const auto r = Seconds(refused);
         ASSERT_FALSE(r) << '"' << refused << '"';
-        EXPECT_EQ(r.Error(), "needs a number of seconds greater than 0");
+        EXPECT_EQ(r.Error(), "needs a number of seconds greater than 0 and at most 1000000");
     }
 }
 

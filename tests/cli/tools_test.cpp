@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child.h"
+#include "temp_folder.h"
 
 namespace ostrel::testing {
 namespace {
@@ -26,6 +27,8 @@ struct Tool {
 void PrintTo(const Tool& t, std::ostream* os) { *os << t.Name; }
 
 class Tools : public ::testing::TestWithParam<Tool> { };
+// The tools that take a length of time (--seconds).
+class TimedTools : public Tools { };
 
 TEST_P(Tools, VersionIsOneGnuStyleLine)
 {
@@ -43,18 +46,40 @@ TEST_P(Tools, RefusedArgumentsGiveOneLineAndStatusTwo)
     EXPECT_EQ(r.Err, std::string(GetParam().Name) + ": unknown option --bogus (see --help)\n");
 }
 
-const Tool EachTool[] = {
+// Every time option goes through the one parsing of seconds and its bound.
+// Run in a folder of its own: a tool that took the time would start there.
+TEST_P(TimedTools, ATimeBeyondTheLongestIsRefused)
+{
+    const WorkFolder folder;
+    for (const char* seconds : {"1e10", "1000000.5"}) {
+        const auto r = testing::Run({GetParam().Path, "--seconds", seconds}, EnvironmentWith({}), 30s);
+        EXPECT_EQ(r.Status, 2) << seconds;
+        EXPECT_EQ(r.Err,
+                  std::string(GetParam().Name) + ": --seconds needs a number of seconds greater than 0 and at "
+                      + "most 1000000, not \"" + seconds + "\" (see --help)\n");
+    }
+}
+
+const Tool EachTimedTool[] = {
     Tool{"ostrel-node", OSTREL_NODE_PATH},
 #ifdef OSTREL_AVRBUS_PATH
     Tool{"ostrel-avrbus", OSTREL_AVRBUS_PATH},
 #endif
 };
+const Tool EachUntimedTool[] = {
+    Tool{"ostrel-port", OSTREL_PORT_PATH},
+};
 
-INSTANTIATE_TEST_SUITE_P(Each, Tools, ::testing::ValuesIn(EachTool), [](const auto& info) {
+std::string ToolName(const ::testing::TestParamInfo<Tool>& info)
+{
     std::string name = info.param.Name;
     std::erase(name, '-');
     return name;
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Each, Tools, ::testing::ValuesIn(EachTimedTool), ToolName);
+INSTANTIATE_TEST_SUITE_P(EachUntimed, Tools, ::testing::ValuesIn(EachUntimedTool), ToolName);
+INSTANTIATE_TEST_SUITE_P(Each, TimedTools, ::testing::ValuesIn(EachTimedTool), ToolName);
 
 }  // namespace
 }  // namespace ostrel::testing

@@ -71,6 +71,8 @@ TEST(NodeOptions, EachOptionSetsItsField)
         {{"--baud", "9600"}, [](const Options& o) { return o.Baud == 9600u; }},
         {{"--unplug-after", "0.25"}, [](const Options& o) { return o.UnplugAfter == 0.25; }},
         {{"--quiet"}, [](const Options& o) { return o.Quiet; }},
+        {{"--replay", "line.pcapng"}, [](const Options& o) { return o.Replay == "line.pcapng"; }},
+        {{"--answer", "--replay=x"}, [](const Options& o) { return o.Answer; }},
         {{"--help"}, [](const Options& o) { return o.Help; }},
         {{"-h"}, [](const Options& o) { return o.Help; }},
         {{"--version"}, [](const Options& o) { return o.Version && !o.Help; }},
@@ -80,6 +82,15 @@ TEST(NodeOptions, EachOptionSetsItsField)
         ASSERT_EQ(Refusal(r), "") << c.Args.front();
         EXPECT_TRUE(c.Holds(r.Value())) << c.Args.front();
     }
+}
+
+// A replay is a node on a line like the others: the line's options go with it.
+TEST(NodeOptions, AReplayTakesTheOptionsOfTheLine)
+{
+    const auto r = Parse({"--replay", "line.pcapng", "--answer", "--pcapng", "again.pcapng", "--baud", "9600", "--link",
+                          "COM2", "--seconds", "3", "--unplug-after", "2", "--quiet"});
+    ASSERT_EQ(Refusal(r), "");
+    EXPECT_EQ(r.Value().Pcapng, "again.pcapng");
 }
 
 struct Bad {
@@ -119,6 +130,13 @@ TEST(NodeOptions, BadArgumentsAreNamed)
         {{"--baud", "0"}, "--baud needs a line rate"},
         {{"--unplug-after", "soon"}, "--unplug-after needs a number of seconds"},
         {{"--quiet=yes"}, "--quiet takes no value"},
+        {{"--replay="}, "--replay needs a capture file"},
+        {{"--answer"}, "--answer needs --replay"},
+        {{"--replay", "line.pcapng", "--address", "4"},
+         "--replay plays back the node side of a capture; --address has no place beside it"},
+        {{"--seed", "2", "--replay", "line.pcapng"}, "; --seed has no place beside it"},
+        {{"--replay", "line.pcapng", "--flood", "10"}, "; --flood has no place beside it"},
+        {{"--replay", "line.pcapng", "--wrong-checksum"}, "; --wrong-checksum has no place beside it"},
     };
     for (const auto& c : cases) {
         const auto r = Parse(c.Args);
@@ -129,9 +147,9 @@ TEST(NodeOptions, BadArgumentsAreNamed)
 TEST(NodeOptions, HelpNamesEveryOption)
 {
     const auto help = HelpText();
-    for (const char* option :
-         {"--link", "--address", "--to", "--seconds", "--scan-rate", "--flood ", "--count", "--flood-cmd", "--noise",
-          "--stray", "--seed", "--baud", "--unplug-after", "--quiet", "--help", "--version", "Exit status"})
+    for (const char* option : {"--link", "--address", "--to", "--seconds", "--scan-rate", "--flood ", "--count",
+                               "--flood-cmd", "--noise", "--stray", "--seed", "--baud", "--unplug-after", "--replay",
+                               "--answer", "--quiet", "--help", "--version", "Exit status"})
         EXPECT_NE(help.find(option), std::string::npos) << option;
 }
 

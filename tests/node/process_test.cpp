@@ -129,9 +129,19 @@ TEST_P(NodeProcessRefuses, WithAMessageAndItsStatus)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NodeProcessRefuses,
-    ::testing::Values(Refusal{"UnknownOption", {"--bogus"}, 2, "unknown option --bogus"},
-                      Refusal{"BadValue", {"--link", "FILE", "--flood", "fast"}, 2, "--flood needs a rate"},
-                      Refusal{"LinkPathIsAFile", {"--link", "FILE"}, 1, "exists and is not a symbolic link"}),
+    ::testing::Values(
+        Refusal{"UnknownOption", {"--bogus"}, 2, "unknown option --bogus"},
+        Refusal{"BadValue", {"--link", "FILE", "--flood", "fast"}, 2, "--flood needs a rate"},
+        Refusal{"LinkPathIsAFile", {"--link", "FILE"}, 1, "exists and is not a symbolic link"},
+        Refusal{"ReplayOfNoCapture",
+                {"--replay", "FILE"},
+                1,
+                "/COM1 is not a pcapng capture: it begins with 73 6f 6d 65 6f 6e 65 27\n"},
+        Refusal{"ReplayOfNoFile",
+                {"--replay", "none.pcapng"},
+                1,
+                "ostrel-node: cannot read none.pcapng: No such file or directory\n"},
+        Refusal{"CaptureFileExists", {"--link", "COM2", "--pcapng", "FILE"}, 2, "it exists; --force replaces it"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct Flood {

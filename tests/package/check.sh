@@ -136,6 +136,21 @@ check_man() {
   done
   MANWIDTH=200 man -l "$root/usr/share/man/man1/ostrel.1.gz" >"$scratch/page.txt" 2>/dev/null
   grep -q "^ *${launcher} \[" "$scratch/page.txt" || fail "ostrel(1) does not name the launcher $launcher"
+  see_also_everything man1/ostrel.1.gz
+  see_also_everything man5/ostrel.INT.5.gz
+}
+
+# A page of the console, in its SEE ALSO, leads on to every other page the
+# packages install.
+see_also_everything() {
+  MANWIDTH=200 man -l "$root/usr/share/man/$1" 2>/dev/null | sed -n '/^SEE ALSO/,$p' >"$scratch/see_also.txt"
+  local page name
+  for page in "$root"/usr/share/man/man*/*; do
+    name=${page##*/}
+    name=${name%.gz}
+    [ "${page#"$root/usr/share/man/"}" = "$1" ] ||
+      grep -qF "${name%.*}(${name##*.})" "$scratch/see_also.txt" || fail "$1: SEE ALSO leaves out ${name%.*}(${name##*.})"
+  done
 }
 
 # The one version reached the packages, the metainfo and the changelog.

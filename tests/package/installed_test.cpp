@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,6 +109,10 @@ TEST_F(Installed, FromTheMenuWithoutABusFolderTheBoxNamesTheFolderItMade)
     EXPECT_NE(copied.find("\n" + busFolder.string() + "\n"), std::string::npos) << copied;
     EXPECT_NE(copied.find("\nCOM1 9600,N,8,1\n"), std::string::npos) << copied;
     EXPECT_NE(copied.find("'" + (busFolder / "COM1").string() + "'"), std::string::npos) << copied;
+    // ostrel-port is installed beside the console, not on this test's PATH.
+    EXPECT_NE(copied.find("\n" + (root / "usr/bin/ostrel-port").string() + " folder '" + busFolder.string() + "'\n"),
+              std::string::npos)
+        << copied;
     desktop->PressReturn(*box);
     EXPECT_EQ(console->WaitForExit(5s), 1);
     EXPECT_TRUE(fs::is_directory(busFolder));
@@ -135,7 +140,7 @@ protected:
 
 TEST_F(InstalledTools, TheToolsTellTheBuildsVersion)
 {
-    for (const std::string tool : {"ostrel-node", "ostrel-avrbus", "ostrel-send", "ostrel-tap"}) {
+    for (const std::string tool : {"ostrel-node", "ostrel-avrbus", "ostrel-send", "ostrel-tap", "ostrel-port"}) {
         const Outcome version = Tool(tool, {"--version"});
         EXPECT_EQ(version.Status, 0) << tool;
         EXPECT_EQ(version.Out, tool + " " + OSTREL_VERSION + "\n");
@@ -154,6 +159,37 @@ TEST_F(InstalledTools, TheSimulatedBusRunsTheInstalledFirmware)
     const Outcome run = Tool("ostrel-avrbus", {"--link", (folder.Path() / "COM1").string(), "--seconds", "0.5"});
     EXPECT_EQ(run.Status, 0) << run.Err;
     EXPECT_NE(run.Out.find("ostrel-avrbus: node 4 on"), std::string::npos) << run.Out << run.Err;
+}
+
+// The installed tap names the dissector the package put into Wireshark's
+// Lua plugin folder, wherever the package was unpacked; tshark with that
+// one in a plugin folder and the build's named shows the command names and
+// fails to load neither.
+TEST_F(InstalledTools, TheTapNamesTheInstalledDissectorWhichWorksBesideTheBuilds)
+{
+    const Outcome help = Tool("ostrel-tap", {"--help"});
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(help.Out, named, std::regex("tshark -X lua_script:(\\S+) -r FILE"))) << help.Out;
+    const fs::path installed = named[1].str();
+    EXPECT_TRUE(installed.string().starts_with((root / "usr/lib/").string())) << installed;
+    EXPECT_EQ(installed.parent_path().filename(), "plugins") << installed;
+    ASSERT_TRUE(fs::is_regular_file(installed)) << installed;
+    // Wireshark's personal Lua plugin folder, under HOME.
+    const fs::path home = folder.Path() / "home";
+    fs::create_directories(home / ".local/lib/wireshark");
+    fs::create_directory_symlink(installed.parent_path(), home / ".local/lib/wireshark/plugins");
+
+    const fs::path capture = folder.Path() / "line.pcapng";
+    const Outcome flood = Tool("ostrel-node",
+                               {"--link", (folder.Path() / "COM1").string(), "--flood", "100", "--count", "1",
+                                "--seconds", "0.5", "--pcapng", capture.string()});
+    ASSERT_EQ(flood.Status, 0) << flood.Err;
+    const Outcome shown = testing::Run({"tshark", "-X", std::string("lua_script:") + OSTREL_DISSECTOR, "-r",
+                                        capture.string(), "-T", "fields", "-e", "_ws.col.Info"},
+                                       testing::EnvironmentWith({"HOME=" + home.string()}), 60s);
+    EXPECT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_EQ(shown.Err.find("Lua"), std::string::npos) << shown.Err;
+    EXPECT_EQ(shown.Out, "4 → 1 scan-row (20) 00 00 00 00\n") << shown.Err;
 }
 
 }  // namespace

@@ -21,9 +21,9 @@
 
 #include "child.h"
 #include "console_in_process.h"
+#include "loopback.h"
 #include "node_process.h"
 #include "port_watch.h"
-#include "tcp_port.h"
 #include "telegram_text.h"
 #include "temp_folder.h"
 #include "text_boxes.h"
@@ -71,7 +71,7 @@ protected:
     {
         if (std::string(OSTREL_SER2NET).empty() || std::string(OSTREL_SOCAT).empty())
             return ::testing::AssertionFailure() << "ser2net or socat is not installed; tools/setup.sh installs both";
-        port = testing::UnusedTcpPort();
+        port = testing::UnusedPort();
         const auto line = host.Path() / "COM1";
         node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, host.Path(),
                                                       std::vector<std::string>{"--link", line.string()});
@@ -96,7 +96,7 @@ protected:
                             testing::EnvironmentWith({}),
                             host.Path(),
                             host.Path() / "ser2net.log"});
-        if (testing::WaitUntil([&] { return testing::ListeningOn(port); }, Within))
+        if (testing::WaitUntil([&] { return testing::Listening(port); }, Within))
             return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
             << "ser2net does not listen on " << port << ": " << testing::FileText(host.Path() / "ser2net.log");

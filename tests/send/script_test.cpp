@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,7 +54,7 @@ TEST(SendScript, EachLineIsOneStepWithItsNumber)
     const auto& back = std::get<Expectation>(s[3].What);
     EXPECT_EQ(back.To, 2) << "expect waits at the last send's source";
     EXPECT_EQ(back.Data, (std::array<std::uint8_t, 4>{1, 2, 3, 4}));
-    EXPECT_FALSE(back.From);
+    EXPECT_EQ(back.From, 7) << "the node the last send went to";
     EXPECT_EQ(std::get<Pause>(s[4].What).Seconds, 0.1);
 }
 
@@ -68,7 +69,8 @@ TEST(SendScript, TheFirstBadLineRefusesTheScriptByItsNumber)
         {"send --to 4 253\nsend 253\n", "line 2: no destination: --to ADDRESS is needed here or on the command line"},
         {"\n\n\nsend --to 4 253 1 2 3 4 5\n", "line 4: at most 4 data bytes follow the command, not 5"},
         {"expect cmd 16\n", "line 1: expect needs \"within SECONDS\""},
-        {"expect cmd 16 within 0\n", "line 1: within needs a number of seconds greater than 0, not \"0\""},
+        {"expect cmd 16 within 0\n",
+         "line 1: within needs a number of seconds greater than 0 and at most 1000000, not \"0\""},
         {"expect cmd 16 cmd 17 within 1\n", "line 1: \"cmd\" is not one of cmd, from, data, within, each once"},
         {"expect data 1 2 3 within 1\n", "line 1: data byte 4 \"within\" is not a number from 0 to 255"},
         {"expect data 1 2\n", "line 1: data needs 4 bytes, not 2"},
@@ -77,7 +79,10 @@ TEST(SendScript, TheFirstBadLineRefusesTheScriptByItsNumber)
          "line 1: cmd: row-request needs a number from 0 to 3 after it (the codes 16 to 19), not \"within\""},
         {"sleep\n", "line 1: sleep needs one number of seconds"},
         {"sleep 1 2\n", "line 1: sleep needs one number of seconds"},
-        {"sleep -1\n", "line 1: sleep needs a number of seconds greater than 0, not \"-1\""},
+        {"sleep -1\n", "line 1: sleep needs a number of seconds greater than 0 and at most 1000000, not \"-1\""},
+        {"sleep 1e300\n", "line 1: sleep needs a number of seconds greater than 0 and at most 1000000, not \"1e300\""},
+        {"expect within 1000000.5\n",
+         "line 1: within needs a number of seconds greater than 0 and at most 1000000, not \"1000000.5\""},
         {"send --to 4 253\nwait 1\n", "line 2: \"wait\" is not one of send, expect, sleep"},
         {"send --to 4 --wait 1 253\n", "line 1: unknown option --wait"},
     };
@@ -85,6 +90,34 @@ TEST(SendScript, TheFirstBadLineRefusesTheScriptByItsNumber)
         const auto steps = ParseScript(c.Script, CommandLine());
         ASSERT_FALSE(steps) << c.Script;
         EXPECT_EQ(steps.Error(), c.Why) << c.Script;
+    }
+}
+
+struct Awaited {
+    std::string Script;
+    std::uint8_t To;
+    std::optional<std::uint8_t> From;
+    std::optional<std::uint8_t> Cmd;
+};
+
+TEST(SendScript, AnExpectWaitsForTheAnswerToTheSendBeforeItAsTheLineNarrowsIt)
+{
+    const std::vector<Awaited> cases{
+        {"send --to 4 row-write 2 1 2 3 4\nexpect within 1\n", 1, 4, 18},
+        {"send --to 4 --from 3 row-request 1\nexpect within 1\n", 3, 4, 17},
+        {"send --to 4 scan-on\nexpect cmd scan-row 3 within 1\n", 1, 4, 23},
+        {"send --to 4 128 1 2 3 4\nexpect from 5 within 1\n", 1, 5, 128},
+        {"send --to 4 253\nsleep 1\nexpect within 1\n", 1, 4, 253},
+        {"expect within 1\n", 1, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto steps = ParseScript(c.Script, CommandLine(7));
+        ASSERT_TRUE(steps) << c.Script << steps.Error();
+        const auto& e = std::get<Expectation>(steps.Value().back().What);
+        EXPECT_EQ(e.To, c.To) << c.Script;
+        EXPECT_EQ(e.From, c.From) << c.Script;
+        EXPECT_EQ(e.Cmd, c.Cmd) << c.Script;
+        EXPECT_FALSE(e.Data) << c.Script;
     }
 }
 

@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "options.h"
@@ -56,6 +57,12 @@ TEST(SendOptions, ThePortTheWaitAndTheScriptAreTaken)
     EXPECT_EQ(o.Value().Wait, 0.25);
     EXPECT_TRUE(o.Value().Json);
 
+    for (const auto& [value, cmd] : {std::pair{"row-request 2", 18}, {"31", 31}, {" scan-row  11 ", 31}}) {
+        const auto a = Parse({"--to", "4", "253", "--wait", "1", "--answer", value});
+        ASSERT_TRUE(a) << value << ": " << a.Error();
+        EXPECT_EQ(a.Value().Answer, cmd) << value;
+    }
+
     const auto s = Parse({"--script", "-", "--to", "6"});
     ASSERT_TRUE(s) << s.Error();
     EXPECT_EQ(s.Value().Script, "-");
@@ -85,12 +92,24 @@ TEST(SendOptions, BadValuesAreRefusedByName)
         {{"--to", "4", "row-request"}, "row-request needs a number from 0 to 3 after it (the codes 16 to 19)"},
         {{"--to", "4", "row-request", "4"},
          "row-request needs a number from 0 to 3 after it (the codes 16 to 19), not \"4\""},
-        {{"--to", "4", "253", "--wait", "0"}, "--wait needs a number of seconds greater than 0, not \"0\""},
+        {{"--to", "4", "253", "--wait", "0"},
+         "--wait needs a number of seconds greater than 0 and at most 1000000, not \"0\""},
         {{"--to", "4", "253", "--port", "0"}, "--port needs a port number from 1 to 255 (COM1 to COM255), not \"0\""},
         {{"--to", "4", "253", "--port"}, "--port needs a value"},
         {{"--to", "4", "253", "--json=yes"}, "--json takes no value"},
         {{"--script", "t", "253"}, "a script sends what its lines say; \"253\" has no place beside --script"},
         {{"--script", "t", "--wait", "1"}, "a script waits with its expect lines; --wait has no place beside --script"},
+        {{"--to", "4", "253", "--wait", "1e10"},
+         "--wait needs a number of seconds greater than 0 and at most 1000000, not \"1e10\""},
+        {{"--to", "4", "253", "--answer", "253"}, "--answer names what --wait waits for; it needs --wait"},
+        {{"--script", "t", "--answer", "253"},
+         "a script waits with its expect lines; --answer has no place beside --script"},
+        {{"--to", "4", "253", "--wait", "1", "--answer", "row-request"},
+         "--answer needs a command: row-request needs a number from 0 to 3 after it (the codes 16 to 19), not "
+         "\"row-request\""},
+        {{"--to", "4", "253", "--wait", "1", "--answer", "16 17"},
+         "--answer needs a command: \"16 17\" is more than one command, not \"16 17\""},
+        {{"--to", "4", "253", "--wait", "1", "--answer", ""}, "--answer needs a command: no command given, not \"\""},
     };
     for (const auto& c : cases) {
         const auto o = Parse(c.Args);

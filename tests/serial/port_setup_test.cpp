@@ -184,6 +184,35 @@ TEST_F(PortSetupOnPty, UnavailableDevicesGiveTheWarningWithThePortNumberAndSayWh
     }
 }
 
+// Where the device is missing, the tools that find one are named, when the
+// console knows how to run them; a device that is there but no port is told
+// as before.
+TEST_F(PortSetupOnPty, AMissingDeviceNamesThePortToolWhenThereIsOne)
+{
+    const testing::TempFolder& dir = port.Folder();
+    dir.Write("plain-file", "not a device");
+    dir.Link("COM3", dir.Path() / "nothing-there");
+    dir.Link("COM4", dir.Path() / "plain-file");
+    const std::string tool = "/opt/ostrel/bin/ostrel-port";
+    const std::string hint = "; " + tool + " list shows the serial devices there are, and " + tool
+        + " folder DIR makes a bus folder for one";
+    const std::string here = std::filesystem::canonical(dir.Path()).string();
+    const std::pair<std::int32_t, std::string> cases[] = {
+        {3, "./COM3 → " + (dir.Path() / "nothing-there").string() + ": No such file or directory" + hint},
+        {4, "./COM4 → " + here + "/plain-file: not a serial port but a file"},
+        {0,
+         "port 0 names no device; no line starting with COM was found in ostrel.INT before its first line that is "
+         "not a comment, or its port number is not 1 to 9 (e.g. COM1 9600,N,8,1)"},
+    };
+    for (const auto& [number, detail] : cases) {
+        SCOPED_TRACE(number);
+        const auto failure = OpenPort(serial, StateFor(number, "9600,N,8,1"), tool);
+
+        ASSERT_TRUE(failure.has_value());
+        EXPECT_EQ(failure->Detail, detail);
+    }
+}
+
 // QSerialPort takes a lock file whose content names no process as another
 // program's while it is younger than 30 s: the details say it is that file.
 TEST_F(PortSetupOnPty, ALockFileOfUnknownContentIsNamedWithItsAge)
@@ -276,6 +305,35 @@ TEST(DeviceRefusal, RefusalTextNamesTheMissingGroup)
         + self->pw_name + " dialout, then log in again";
     EXPECT_EQ(RefusalText(EACCES, device.string()), expected);
     EXPECT_EQ(RefusalText(ENOENT, device.string()), "No such file or directory");
+}
+
+// Any group that gives its members read and write, but root's, is the way
+// in; without one the owner, group and mode say whose the device is.
+TEST(DeviceRefusal, RefusalTextNamesAGroupThatGivesAccess)
+{
+    const group* other = ::getgrnam("nogroup");
+    if (::geteuid() != 0 || !other)
+        GTEST_SKIP() << "needs root and the group nogroup to give a file away";
+    const testing::TempFolder dir;
+    const std::filesystem::path device = dir.Path() / "ttyUSB0";
+    dir.Write("ttyUSB0", "");
+    struct Case {
+        gid_t Group;
+        mode_t Mode;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {other->gr_gid, 0660,
+         "Permission denied; your user is not in the group nogroup: sudo adduser root nogroup, then log in again"},
+        {other->gr_gid, 0640, "Permission denied; the device belongs to user root and group nogroup, mode 0640"},
+        {0, 0660, "Permission denied; the device belongs to user root and group root, mode 0660"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Said);
+        ASSERT_EQ(::chown(device.c_str(), 0, c.Group), 0);
+        ASSERT_EQ(::chmod(device.c_str(), c.Mode), 0);
+        EXPECT_EQ(RefusalText(EACCES, device.string()), c.Said);
+    }
 }
 
 TEST_F(PortSetupOnPty, BadSettingsAreFatalNameTheWrongFieldAndLeaveThePortClosed)

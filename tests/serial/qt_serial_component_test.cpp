@@ -259,6 +259,22 @@ TEST_F(QtSerialComponentTest, ATimedOutSendLeavesNothingQueued)
     EXPECT_EQ(line.substr(sent * telegram.size(), part), telegram.substr(0, part));
 }
 
+// A pseudo-terminal has no modem lines, nor have some adapters' drivers:
+// DTR and RTS asked for are no failure, and the line goes on sending.
+TEST_F(QtSerialComponentTest, ModemLinesOnAPortWithoutThemAreNoFailure)
+{
+    OpenWith("9600,N,8,1");
+    for (const bool raised : {true, false}) {
+        SCOPED_TRACE(raised ? "raised" : "lowered");
+        const SerialStatus dtr = serial.SetDTREnable(raised);
+        EXPECT_TRUE(dtr.Ok()) << dtr.Number << " " << dtr.Description;
+        const SerialStatus rts = serial.SetRTSEnable(raised);
+        EXPECT_TRUE(rts.Ok()) << rts.Number << " " << rts.Description;
+        ASSERT_TRUE(serial.SetOutput("U").Ok());
+        EXPECT_EQ(pty.ReadFor(1, 1000ms), "U");
+    }
+}
+
 // Only a pseudo-terminal may ignore the framing it is told. An adapter whose
 // driver does not answer the modem-line question must not run with the
 // wrong framing; the pty plays such an adapter when told it is none.

@@ -13,6 +13,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -102,10 +103,32 @@ Environment EnvironmentWith(const std::vector<std::string>& changes)
     return result;
 }
 
+SignalSets SignalSetsOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    SignalSets sets;
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("SigBlk:", 0) == 0)
+            sets.Blocked = std::stoull(line.substr(7), nullptr, 16);
+        if (line.rfind("SigCgt:", 0) == 0)
+            sets.Caught = std::stoull(line.substr(7), nullptr, 16);
+    }
+    return sets;
+}
+
+std::uint64_t EndingSignalSet()
+{
+    const auto bit = [](int signal) { return std::uint64_t{1} << (signal - 1); };
+    return bit(SIGINT) | bit(SIGTERM) | bit(SIGHUP);
+}
+
 Child::Child(const Launch& launch)
 {
     FileActions actions;
-    ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
+    if (launch.Input >= 0)
+        ::posix_spawn_file_actions_adddup2(actions.Get(), launch.Input, 0);
+    else
+        ::posix_spawn_file_actions_addopen(actions.Get(), 0, "/dev/null", O_RDONLY, 0);
     const std::string output = launch.Output.empty() ? std::string("/dev/null") : launch.Output.string();
     ::posix_spawn_file_actions_addopen(actions.Get(), 1, output.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     if (launch.Errors.empty())

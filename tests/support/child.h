@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,6 +30,7 @@ struct Launch {
     // The child leads a process group of its own, as a shell makes of a
     // terminal's foreground job, so that SignalGroup can play Ctrl-C.
     bool OwnProcessGroup = false;
+    int Input = -1;  // handed to the child as its stdin; -1: /dev/null
 };
 
 // A program the test started. One still running when this goes is killed,
@@ -56,6 +58,17 @@ private:
     pid_t pid_ = -1;
     std::optional<int> status_;
 };
+
+// The signals a process holds back and those it has a handler for, as
+// /proc/PID/status lists them: bit n - 1 stands for signal n.
+struct SignalSets {
+    std::uint64_t Blocked = 0;
+    std::uint64_t Caught = 0;
+};
+SignalSets SignalSetsOf(pid_t pid);
+
+// SIGINT, SIGTERM and SIGHUP as such a set.
+std::uint64_t EndingSignalSet();
 
 struct Outcome {
     std::optional<int> Status;  // nothing: killed at the limit

@@ -46,6 +46,15 @@ bool ConsolePort::Write(std::span<const std::uint8_t> bytes) const
     return ::write(fd_, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
 }
 
+std::size_t ConsolePort::WriteWhatFits(std::span<const std::uint8_t> bytes) const
+{
+    const int flags = ::fcntl(fd_, F_GETFL);
+    ::fcntl(fd_, F_SETFL, flags | O_NONBLOCK);
+    const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+    ::fcntl(fd_, F_SETFL, flags);
+    return n > 0 ? static_cast<std::size_t>(n) : 0;
+}
+
 std::vector<std::uint8_t> ConsolePort::Read(std::size_t n, Clock::time_point deadline)
 {
     std::vector<std::uint8_t> got;

@@ -27,6 +27,8 @@ public:
 
     // Whether the line took every byte.
     bool Write(std::span<const std::uint8_t> bytes) const;
+    // Writes what the line takes now, without waiting; how many bytes.
+    std::size_t WriteWhatFits(std::span<const std::uint8_t> bytes) const;
 
     // Up to n bytes; fewer if the deadline passed or the line hung up.
     std::vector<std::uint8_t> Read(std::size_t n, std::chrono::steady_clock::time_point deadline);

@@ -7,7 +7,6 @@
 
 #include <signal.h>
 
-#include <sstream>
 #include <thread>
 
 namespace ostrel::testing {
@@ -34,14 +33,7 @@ std::string NodeProcess::Log() const { return FileText(logPath_); }
 
 std::string NodeProcess::Errors() const { return FileText(errorPath_); }
 
-std::vector<std::string> NodeProcess::LogLines() const
-{
-    std::vector<std::string> lines;
-    std::istringstream log(Log());
-    for (std::string line; std::getline(log, line);)
-        lines.push_back(line);
-    return lines;
-}
+std::vector<std::string> NodeProcess::LogLines() const { return Lines(Log()); }
 
 bool NodeProcess::WaitForLine(const std::string& text, std::chrono::milliseconds within) const
 {
@@ -60,6 +52,7 @@ std::optional<int> NodeProcess::Wait(std::chrono::milliseconds within) { return 
 std::optional<int> NodeProcess::Terminate(std::chrono::milliseconds within)
 {
     child_.Signal(SIGTERM);
+    child_.Signal(SIGCONT);
     return child_.WaitForExit(within);
 }
 

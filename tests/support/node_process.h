@@ -24,6 +24,9 @@ public:
                 const std::vector<std::string>& args);
 
     bool Running() { return child_.Running(); }
+    // SIGSTOP and SIGCONT stand for a node that hangs and goes on.
+    void Signal(int signal) { child_.Signal(signal); }
+    pid_t Pid() const { return child_.Pid(); }
 
     // Everything the node has printed so far.
     std::string Log() const;
@@ -37,7 +40,7 @@ public:
     // is still running when the time is up.
     std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(5));
 
-    // Asks the node to end with SIGTERM and waits for it.
+    // Asks the node to end with SIGTERM, also a stopped one, and waits for it.
     std::optional<int> Terminate(std::chrono::milliseconds within = std::chrono::seconds(5));
 
 private:

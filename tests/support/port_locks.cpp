@@ -47,4 +47,16 @@ std::vector<std::string> FlocksOn(const std::string& device)
     return found;
 }
 
+AtLockPath::AtLockPath(const std::string& device, const std::function<void(const std::filesystem::path& path)>& make)
+    : path_(std::filesystem::path("/var/lock") / LockFileName(device))
+{
+    make(path_);
+}
+
+AtLockPath::~AtLockPath()
+{
+    std::error_code ignored;
+    std::filesystem::remove(path_, ignored);
+}
+
 }  // namespace ostrel::testing

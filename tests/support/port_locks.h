@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,22 @@ std::vector<std::filesystem::path> LockFilesOf(const std::string& device);
 // The lines of /proc/locks on the device's node: "1: FLOCK ADVISORY WRITE
 // pid 00:19:6 0 EOF", the node as major:minor:inode of its file system.
 std::vector<std::string> FlocksOn(const std::string& device);
+
+// An entry at the path QSerialPort takes a device's lock file at
+// (/var/lock/LCK..pts_3), made by make and removed again when this goes:
+// what any local user can put there. Kept no longer than the device, so
+// that no other program's device of that name meets it.
+class AtLockPath {
+public:
+    AtLockPath(const std::string& device, const std::function<void(const std::filesystem::path& path)>& make);
+    AtLockPath(const AtLockPath&) = delete;
+    AtLockPath& operator=(const AtLockPath&) = delete;
+    ~AtLockPath();
+
+    const std::filesystem::path& Path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 }  // namespace ostrel::testing

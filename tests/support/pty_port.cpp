@@ -3,6 +3,13 @@
 
 #include "pty_port.h"
 
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstring>
 #include <stdexcept>
 
 namespace ostrel::testing {
@@ -14,6 +21,21 @@ Pty OpenPty()
         throw std::runtime_error(pty.Error());
     return std::move(pty.Value());
 }
+
+UnopenedPty::UnopenedPty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC))
+{
+    std::array<char, 64> name{};
+    if (master_ < 0 || ::grantpt(master_) != 0 || ::unlockpt(master_) != 0
+        || ::ptsname_r(master_, name.data(), name.size()) != 0) {
+        const std::string why = std::strerror(errno);
+        if (master_ >= 0)
+            ::close(master_);
+        throw std::runtime_error("no pseudo-terminal: " + why);
+    }
+    slaveName_ = name.data();
+}
+
+UnopenedPty::~UnopenedPty() { ::close(master_); }
 
 PtyPort::PtyPort(int port) : pty_(OpenPty())
 {

@@ -14,6 +14,24 @@ namespace ostrel::testing {
 // is none to be had.
 Pty OpenPty();
 
+// A pseudo-terminal whose slave no process has open, as a device that no
+// program holds: only its master is kept. Throws std::runtime_error with
+// the reason if there is none to be had.
+class UnopenedPty {
+public:
+    UnopenedPty();
+    UnopenedPty(const UnopenedPty&) = delete;
+    UnopenedPty& operator=(const UnopenedPty&) = delete;
+    ~UnopenedPty();
+
+    const std::string& SlaveName() const { return slaveName_; }
+    int Master() const { return master_; }
+
+private:
+    int master_ = -1;
+    std::string slaveName_;
+};
+
 // A pseudo-terminal reached through a COMn link in a fresh folder that is
 // also made the current directory, the way an operator points the console
 // at an adapter. The test plays the far end of the line.

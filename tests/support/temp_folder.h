@@ -6,11 +6,15 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ostrel::testing {
 
 // The whole of a file as it is now; empty if there is none.
 std::string FileText(const std::filesystem::path& file);
+
+// A text's lines, without their line feeds.
+std::vector<std::string> Lines(const std::string& text);
 
 // A fresh folder under the temporary directory, removed with all in it.
 class TempFolder {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -30,7 +31,9 @@
 #include "console_port.h"
 #include "node_process.h"
 #include "pty_port.h"
+#include "tap_process.h"
 #include "telegram.h"
+#include "telegram_text.h"
 #include "temp_folder.h"
 #include "text_boxes.h"
 #include "wait.h"
@@ -42,16 +45,9 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Bytes = std::vector<std::uint8_t>;
 
-constexpr auto Deadline = 10s;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using testing::Deadline;
+using testing::Lines;
+using testing::TapProcess;
 
 Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, std::array<std::uint8_t, 4> data = {})
 {
@@ -59,47 +55,12 @@ Bytes Telegram(std::uint8_t dest, std::uint8_t src, std::uint8_t cmd, std::array
     return {t.begin(), t.end()};
 }
 
-// The built tap, its standard output and error in files of its folder.
-class TapProcess {
-public:
-    // out: where standard output goes, by default tap.out in folder.
-    TapProcess(const std::filesystem::path& folder, std::vector<std::string> args, std::filesystem::path out = {})
-        : out_(out.empty() ? folder / "tap.out" : std::move(out)), err_(folder / "tap.err"),
-          child_(testing::Launch{Argv(std::move(args)), testing::EnvironmentWith({}), folder, out_, err_})
-    {
-    }
-
-    std::string Out() const { return testing::FileText(out_); }
-    std::string Errors() const { return testing::FileText(err_); }
-    bool SaysOnError(const std::string& text, std::chrono::milliseconds within = Deadline) const
-    {
-        return testing::WaitUntil([&] { return Errors().find(text) != std::string::npos; }, within);
-    }
-    bool Ready() const { return SaysOnError(", line at "); }
-    std::optional<int> End(int signal = SIGINT)
-    {
-        child_.Signal(signal);
-        return child_.WaitForExit(Deadline);
-    }
-    std::optional<int> Exit() { return child_.WaitForExit(Deadline); }
-
-private:
-    static std::vector<std::string> Argv(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), OSTREL_TAP_PATH);
-        return args;
-    }
-
-    std::filesystem::path out_;
-    std::filesystem::path err_;
-    testing::Child child_;
-};
-
 // One record of a capture as tshark and the dissector show it.
 struct Shown {
     std::string Direction;  // "in" or "out"
     std::string Kind;       // "0" telegram, "1" noise
     std::string Dest, Src, Cmd, Data, ChecksumStatus, Noise, Info, Expert, Collision;
+    std::size_t Length = 0;  // the line's bytes in the record
 };
 
 struct Dissected {
@@ -108,29 +69,37 @@ struct Dissected {
     std::optional<int> Status;
 };
 
-// tshark prints "Running as user root ... could be dangerous" and runs the
-// dissector all the same; only its standard output is read.
-Dissected Dissect(const std::filesystem::path& file)
+// One line of tshark's fields, in the order Dissect asks for them.
+Shown ShownOf(const std::string& line)
 {
-    std::vector<std::string> argv{"tshark", "-X",          std::string("lua_script:") + OSTREL_DISSECTOR,
-                                  "-r",     file.string(), "-T",
-                                  "fields", "-E",          "separator=|",
-                                  "-E",     "occurrence=f"};
-    for (const char* field :
-         {"frame.packet_flags_direction", "ostrel.kind", "ostrel.dest", "ostrel.src", "ostrel.cmd", "ostrel.data",
-          "ostrel.checksum.status", "ostrel.noise", "_ws.col.Info", "_ws.expert.message", "ostrel.collision"})
+    std::vector<std::string> f;
+    std::stringstream fields(line);
+    for (std::string field; std::getline(fields, field, '|');)
+        f.push_back(field);
+    f.resize(12);
+    const std::string way = f[0] == "0x00000001" ? "in" : f[0] == "0x00000002" ? "out" : "?" + f[0];
+    // The record's first byte is its kind.
+    const std::size_t length = f[11].empty() ? 0 : std::stoul(f[11]) - 1;
+    return {way, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10], length};
+}
+
+// tshark prints "Running as user root ... could be dangerous" and runs the
+// dissector all the same; only its standard output is read. environment:
+// what to change in this process's for tshark.
+Dissected Dissect(const std::filesystem::path& file, const std::string& dissector = OSTREL_DISSECTOR,
+                  const std::vector<std::string>& environment = {})
+{
+    std::vector<std::string> argv{
+        "tshark", "-X",          "lua_script:" + dissector, "-r", file.string(), "-T", "fields", "-E", "separator=|",
+        "-E",     "occurrence=f"};
+    for (const char* field : {"frame.packet_flags_direction", "ostrel.kind", "ostrel.dest", "ostrel.src", "ostrel.cmd",
+                              "ostrel.data", "ostrel.checksum.status", "ostrel.noise", "_ws.col.Info",
+                              "_ws.expert.message", "ostrel.collision", "frame.len"})
         argv.insert(argv.end(), {"-e", field});
-    const auto outcome = testing::Run(argv, testing::EnvironmentWith({}), 60s);
+    const auto outcome = testing::Run(argv, testing::EnvironmentWith(environment), 60s);
     Dissected d{{}, outcome.Err, outcome.Status};
-    for (const std::string& line : Lines(outcome.Out)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '|');)
-            f.push_back(field);
-        f.resize(11);
-        const std::string way = f[0] == "0x00000001" ? "in" : f[0] == "0x00000002" ? "out" : "?" + f[0];
-        d.Records.push_back({way, f[1], f[2], f[3], f[4], f[5], f[6], f[7], f[8], f[9], f[10]});
-    }
+    for (const std::string& line : Lines(outcome.Out))
+        d.Records.push_back(ShownOf(line));
     return d;
 }
 
@@ -149,6 +118,43 @@ std::vector<std::string> NodeTelegrams(const std::vector<std::string>& log, cons
         found.push_back(std::to_string(std::stoi(m[2], nullptr, 16)) + " "
                         + std::to_string(std::stoi(m[3], nullptr, 16)) + " "
                         + std::to_string(std::stoi(m[4], nullptr, 16)) + " " + data);
+    }
+    return found;
+}
+
+// The bytes of a direction's records, telegrams and noise alike.
+std::size_t RecordedBytes(const Dissected& d, const std::string& way)
+{
+    std::size_t bytes = 0;
+    for (const Shown& r : d.Records)
+        bytes += r.Direction == way ? r.Length : 0;
+    return bytes;
+}
+
+// Telegrams numbered from 0 on in their data bytes, big-endian, as a
+// node's flood sends them.
+Bytes Flood(std::uint8_t dest, std::uint8_t src, std::uint32_t count)
+{
+    Bytes flood;
+    for (std::uint32_t n = 0; n < count; ++n) {
+        const Bytes t = Telegram(dest, src, 20,
+                                 {static_cast<std::uint8_t>(n >> 24), static_cast<std::uint8_t>(n >> 16),
+                                  static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+        flood.insert(flood.end(), t.begin(), t.end());
+    }
+    return flood;
+}
+
+// The whole telegrams of a received stream that began with one, as the
+// dissector shows their fields.
+std::vector<std::string> Received(const Bytes& line)
+{
+    std::vector<std::string> found;
+    for (std::size_t at = 0; at + 9 <= line.size(); at += 9) {
+        char data[16];
+        std::snprintf(data, sizeof data, "%02x %02x %02x %02x", line[at + 4], line[at + 5], line[at + 6], line[at + 7]);
+        found.push_back(std::to_string(line[at + 1]) + " " + std::to_string(line[at + 2]) + " "
+                        + std::to_string(line[at + 3]) + " " + data);
     }
     return found;
 }
@@ -258,6 +264,60 @@ TEST_F(TapBetweenConsoleAndNode, TheConsolesSettingsReachTheDevice)
     EXPECT_EQ(tap->End(SIGTERM), 0);
 }
 
+// A bus folder whose COM1 leads to the adapter, a pseudo-terminal of the
+// test's, with the tap started there as the README starts it and the
+// console in the test's process.
+class TapInABusFolder : public testing::ConsoleInProcess {
+protected:
+    ~TapInABusFolder() override { form.reset(); }
+
+    std::unique_ptr<TapProcess> StartTap() const
+    {
+        return std::make_unique<TapProcess>(folder.Path(), std::vector<std::string>{"COM1"});
+    }
+
+    Pty adapter = testing::OpenPty();
+    std::filesystem::path com1 = folder.Path() / "COM1";
+    std::filesystem::path kept = folder.Path() / "COM1.before-ostrel-tap";
+};
+
+// A tap killed with SIGKILL cannot put the link back, but has kept it
+// beside the one it left. The console, which writes nothing, says how to
+// put it back; the next tap puts it back, stands in for it, and at its end
+// leaves the folder as it was before the first.
+TEST_F(TapInABusFolder, AfterSigkillTheConsoleSaysHowToMendTheFolderAndTheNextTapMendsIt)
+{
+    folder.Link("COM1", adapter.SlaveName());
+    const auto killed = StartTap();
+    ASSERT_TRUE(killed->Ready()) << killed->Errors();
+    const auto left = std::filesystem::read_symlink(com1);
+    EXPECT_EQ(killed->End(SIGKILL), 128 + SIGKILL);
+    EXPECT_EQ(std::filesystem::read_symlink(kept), adapter.SlaveName()) << "the link to the adapter is lost";
+
+    EXPECT_FALSE(StartConsole("9600,N,8,1"));
+    ASSERT_FALSE(boxes.Details.isEmpty());
+    const std::string note = "COM1.before-ostrel-tap beside it is the link that was there (→ " + adapter.SlaveName()
+        + "), kept by an ostrel-tap that did not end: ostrel-tap COM1 puts it back, as does mv "
+          "COM1.before-ostrel-tap COM1";
+    EXPECT_TRUE(boxes.Details.back().toStdString().ends_with(note)) << boxes.Details.back().toStdString();
+    EXPECT_EQ(std::filesystem::read_symlink(com1), left) << "the console changed the folder";
+    form.reset();
+
+    std::filesystem::remove(folder.Path() / "tap.err");
+    const auto next = StartTap();
+    ASSERT_TRUE(next->Ready()) << next->Errors();
+    EXPECT_TRUE(next->Errors().starts_with("ostrel-tap: put back ./COM1 → " + adapter.SlaveName()
+                                           + ", kept as ./COM1.before-ostrel-tap by an ostrel-tap that did not end\n"))
+        << next->Errors();
+    ASSERT_TRUE(StartConsole("9600,N,8,1"));
+    ASSERT_TRUE(Click("RE00"));
+    EXPECT_EQ(adapter.ReadFor(9, Deadline), testing::WireString(4, 1, 16));
+    form.reset();
+    EXPECT_EQ(next->End(SIGTERM), 0) << next->Errors();
+    EXPECT_EQ(std::filesystem::read_symlink(com1), adapter.SlaveName());
+    EXPECT_FALSE(std::filesystem::is_symlink(kept));
+}
+
 // The tap between the test's two ends of the line: the console's, through
 // the tap's link, and the device's, a pseudo-terminal of the test's.
 class TapBetweenEnds : public ::testing::Test {
@@ -331,12 +391,96 @@ TEST_F(TapBetweenEnds, NoiseAndAWrongChecksumAreFlagged)
     EXPECT_EQ(sent.Info, "1 → 4 auto (253) 00 00 00 00");
 }
 
+// The dissector the help names, also with a copy in a plugin folder, as the
+// package puts one into Wireshark's: the records are shown with the
+// command names, and neither copy fails to load.
+TEST_F(TapBetweenEnds, TheDissectorTheHelpNamesWorksBesideACopyInAPluginFolder)
+{
+    const auto help = testing::Run({OSTREL_TAP_PATH, "--help"}, testing::EnvironmentWith({}), Deadline);
+    std::smatch named;
+    ASSERT_TRUE(std::regex_search(help.Out, named, std::regex("tshark -X lua_script:(\\S+) -r FILE"))) << help.Out;
+    const std::string dissector = named[1];
+    // Wireshark's personal Lua plugin folder, under HOME.
+    const auto home = folder.Path() / "home";
+    const auto plugins = home / ".local/lib/wireshark/plugins";
+    std::filesystem::create_directories(plugins);
+    std::filesystem::copy_file(dissector, plugins / "ostrel.lua");
+
+    ASSERT_TRUE(Start({"--pcapng", capture.string()}));
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16, {7, 8, 9, 10}), Telegram(4, 1, 253)));
+    ASSERT_EQ(tap->End(SIGINT), 0) << tap->Errors();
+    const Dissected d = Dissect(capture, dissector, {"HOME=" + home.string()});
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    EXPECT_EQ(d.Errors.find("Lua"), std::string::npos) << d.Errors;
+    ASSERT_EQ(d.Records.size(), 2u) << d.Errors;
+    EXPECT_EQ(d.Records[0].Info, "4 → 1 row-request (16) 07 08 09 0A");
+    EXPECT_EQ(d.Records[1].Info, "1 → 4 auto (253) 00 00 00 00");
+}
+
+// The capture file is made new. Whatever is at its path already is refused
+// with one line and status 2 before the tap publishes its link, and is
+// left as it was: a FIFO is not waited on, a link is not written through,
+// a regular file is kept unless --force.
+TEST_F(TapBetweenEnds, WhatIsAtTheCapturesPathIsRefusedAndLeftAsItWas)
+{
+    const auto target = folder.Path() / "notes.txt";
+    folder.Write("notes.txt", "someone's notes\n");
+    const std::string throughALink = "it is a symbolic link; a capture is not written through one";
+    using Options = std::vector<std::string>;
+    const std::vector<Options> withAndWithoutForce{{}, {"--force"}};
+    struct Case {
+        const char* Name;
+        std::function<void()> Make;
+        std::string Reason;
+        std::vector<Options> RefusedWith;
+    };
+    const std::vector<Case> cases{
+        {"a FIFO", [&] { ASSERT_EQ(::mkfifo(capture.c_str(), 0600), 0); },
+         "it is a FIFO (named pipe), not a regular file", withAndWithoutForce},
+        {"a link to a file", [&] { std::filesystem::create_symlink(target, capture); }, throughALink,
+         withAndWithoutForce},
+        {"a link to nothing", [&] { std::filesystem::create_symlink(folder.Path() / "nothing", capture); },
+         throughALink, withAndWithoutForce},
+        {"a regular file",
+         [&] { folder.Write(capture.filename().string(), "an older capture\n"); },
+         "it exists; --force replaces it",
+         {{}}},
+    };
+    for (const Case& c : cases) {
+        for (Options args : c.RefusedWith) {
+            SCOPED_TRACE(std::string(c.Name) + (args.empty() ? "" : ", --force"));
+            std::filesystem::remove(capture);
+            std::filesystem::remove(folder.Path() / "tap.err");
+            ASSERT_NO_FATAL_FAILURE(c.Make());
+            const auto before = std::filesystem::symlink_status(capture).type();
+            args.insert(args.end(), {"--pcapng", capture.string(), "--link", link.string(), device.SlaveName()});
+            TapProcess refused(folder.Path(), args);
+            EXPECT_EQ(refused.Exit(), 2);
+            EXPECT_EQ(refused.Errors(),
+                      "ostrel-tap: cannot write " + capture.string() + ": " + c.Reason + " (see --help)\n");
+            EXPECT_EQ(std::filesystem::symlink_status(capture).type(), before);
+            EXPECT_EQ(testing::FileText(target), "someone's notes\n");
+            EXPECT_FALSE(std::filesystem::exists(folder.Path() / "nothing"));
+            EXPECT_FALSE(std::filesystem::is_symlink(link));
+        }
+    }
+    EXPECT_EQ(testing::FileText(capture), "an older capture\n");
+
+    ASSERT_TRUE(Start({"--force", "--pcapng", capture.string()}));
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+    ASSERT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    EXPECT_EQ(TapTelegrams(d, "in"), std::vector<std::string>{"1 4 16 00 00 00 00"});
+}
+
 // Each ending signal closes the file whole: tshark reads every record and
 // finds nothing cut short.
 TEST_F(TapBetweenEnds, TheFileStaysValidAfterEachEndingSignal)
 {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(::strsignal(signal));
+        std::filesystem::remove(capture);
         ASSERT_TRUE(Start({"--pcapng", capture.string()}));
         ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 20, {4, 4, 4, 4}), Telegram(4, 1, 16)));
         console.reset();
@@ -397,6 +541,62 @@ TEST_F(TapBetweenEnds, AReaderThatStopsReadingHoldsUpNothing)
     ::close(reader);
 }
 
+// A flood both ways, each far end reading behind it or not at all, and the
+// ending signal in the middle of it: the capture holds exactly what each
+// far end received, and standard error says how much more the tap had
+// read. What the console had not read yet is taken back from it.
+TEST_F(TapBetweenEnds, AfterASignalMidFloodTheCaptureHoldsWhatEachFarEndReceived)
+{
+    ASSERT_TRUE(Start({"--pcapng", capture.string()}));
+    // More each way than the tap and the pseudo-terminals around it hold,
+    // with the console reading 3,000 of the telegrams and the device none.
+    const Bytes in = Flood(1, 4, 12000);
+    const Bytes out = Flood(4, 1, 10000);
+    constexpr std::size_t ConsoleReads = 27000;
+    std::size_t intoDevice = 0;
+    std::size_t intoConsole = 0;
+    Bytes atConsole;
+    testing::WaitUntil([&] {
+        intoDevice += device.Write(std::span(in).subspan(intoDevice)).Value();
+        intoConsole += console->WriteWhatFits(std::span(out).subspan(intoConsole));
+        const auto got = console->Read(ConsoleReads - atConsole.size(), Clock::now());
+        atConsole.insert(atConsole.end(), got.begin(), got.end());
+        return intoDevice == in.size() && intoConsole == out.size() && atConsole.size() == ConsoleReads;
+    });
+    ASSERT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+
+    const auto rest = console->Read(in.size(), Clock::now() + Deadline);
+    atConsole.insert(atConsole.end(), rest.begin(), rest.end());
+    EXPECT_TRUE(console->HungUp());
+    // All the tap passed on waits in the device's line.
+    std::string atDevice;
+    std::array<std::uint8_t, 4096> waiting{};
+    for (auto n = device.Read(waiting); n && n.Value() > 0; n = device.Read(waiting))
+        atDevice.append(reinterpret_cast<const char*>(waiting.data()), n.Value());
+    // What the tap never read of the device's bytes is still in its line.
+    ::fcntl(device.Slave(), F_SETFL, ::fcntl(device.Slave(), F_GETFL) | O_NONBLOCK);
+    std::size_t unread = 0;
+    std::array<char, 4096> chunk{};
+    for (ssize_t n = 0; (n = ::read(device.Slave(), chunk.data(), chunk.size())) > 0;)
+        unread += static_cast<std::size_t>(n);
+
+    const Dissected d = Dissect(capture);
+    ASSERT_EQ(d.Status, 0) << d.Errors;
+    EXPECT_EQ(RecordedBytes(d, "in"), atConsole.size());
+    EXPECT_EQ(TapTelegrams(d, "in"), Received(atConsole));
+    EXPECT_EQ(RecordedBytes(d, "out"), atDevice.size());
+    EXPECT_EQ(TapTelegrams(d, "out"), Received(Bytes(atDevice.begin(), atDevice.end())));
+    std::smatch told;
+    const std::string errors = tap->Errors();
+    ASSERT_TRUE(std::regex_search(errors, told,
+                                  std::regex("ostrel-tap: at the end, ([0-9]+) bytes read from the device had "
+                                             "not reached the console, and ([0-9]+) bytes read from the console had "
+                                             "not reached the device; they are not recorded\n")))
+        << errors;
+    EXPECT_EQ(std::stoul(told[1]), intoDevice - unread - atConsole.size());
+    EXPECT_LE(std::stoul(told[2]), intoConsole - atDevice.size());
+}
+
 // In a bus folder whose COM1 leads to the adapter, the tap takes the
 // link's place while it runs and puts it back at the end.
 TEST_F(TapBetweenEnds, InABusFolderTheLinkToTheAdapterIsPutBack)
@@ -406,6 +606,94 @@ TEST_F(TapBetweenEnds, InABusFolderTheLinkToTheAdapterIsPutBack)
     ASSERT_TRUE(tap->Ready()) << tap->Errors();
     EXPECT_NE(std::filesystem::read_symlink(link), device.SlaveName());
     console = std::make_unique<testing::ConsolePort>(link);
+    ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+    console.reset();
+    EXPECT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+    EXPECT_EQ(std::filesystem::read_symlink(link), device.SlaveName());
+}
+
+// What a tap that did not end can leave in a bus folder, at each step of
+// taking the link's place: the next tap started there mends it and runs,
+// and leaves the link to the adapter where it was when it ends. Or, when
+// it cannot tell the link it found is a dead tap's, refuses to start and
+// leaves both as they are.
+TEST_F(TapBetweenEnds, TheNextTapMendsTheFolderATapLeftOrLeavesItAlone)
+{
+    const auto kept = folder.Path() / "COM1.before-ostrel-tap";
+    const auto halfMade = folder.Path() / "COM1.ostrel-tap-new";
+    Pty another = testing::OpenPty();
+    struct Left {
+        const char* Name;
+        std::function<void()> Make;
+        bool Mended;
+        std::string Says;
+    };
+    const std::vector<Left> cases{
+        {"the link kept, not yet replaced",
+         [&] {
+             folder.Link("COM1", device.SlaveName());
+             folder.Link(kept.filename(), device.SlaveName());
+         },
+         true, ""},
+        {"the tap's link half made",
+         [&] {
+             folder.Link("COM1", device.SlaveName());
+             folder.Link(halfMade.filename(), "/dev/pts/4095");
+         },
+         true, ""},
+        {"COM1 removed since", [&] { folder.Link(kept.filename(), device.SlaveName()); }, true,
+         "ostrel-tap: put back " + link.string() + " → " + device.SlaveName() + ", kept as " + kept.string()
+             + " by an ostrel-tap that did not end\n"},
+        {"COM1 pointed elsewhere since",
+         [&] {
+             folder.Link(kept.filename(), device.SlaveName());
+             folder.Link("COM1", another.SlaveName());
+         },
+         false,
+         "ostrel-tap: " + kept.string() + " is there, the link an ostrel-tap keeps while it stands in for "
+             + link.string() + ", and " + link.string()
+             + " is not the link of a tap that is gone: another tap runs here, or " + link.string()
+             + " was changed since; end that tap, or put back or remove " + kept.string() + "\n"},
+    };
+    for (const Left& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& entry : {link, kept, halfMade})
+            std::filesystem::remove(entry);
+        std::filesystem::remove(folder.Path() / "tap.err");
+        c.Make();
+        tap = std::make_unique<TapProcess>(folder.Path(),
+                                           std::vector<std::string>{"--link", link.string(), link.string()});
+        if (!c.Mended) {
+            EXPECT_EQ(tap->Exit(), 1);
+            EXPECT_EQ(tap->Errors(), c.Says);
+            EXPECT_EQ(std::filesystem::read_symlink(link), another.SlaveName());
+            EXPECT_EQ(std::filesystem::read_symlink(kept), device.SlaveName());
+            continue;
+        }
+        ASSERT_TRUE(tap->Ready()) << tap->Errors();
+        EXPECT_TRUE(tap->Errors().starts_with(c.Says)) << tap->Errors();
+        EXPECT_FALSE(std::filesystem::is_symlink(halfMade));
+        console = std::make_unique<testing::ConsolePort>(link);
+        ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
+        console.reset();
+        EXPECT_EQ(tap->End(SIGTERM), 0) << tap->Errors();
+        EXPECT_EQ(std::filesystem::read_symlink(link), device.SlaveName());
+        EXPECT_FALSE(std::filesystem::is_symlink(kept));
+    }
+}
+
+// A second tap in the folder of one that runs leaves it alone: its link,
+// the link it keeps, and the bytes it passes.
+TEST_F(TapBetweenEnds, ASecondTapLeavesARunningOneAlone)
+{
+    folder.Link("COM1", device.SlaveName());
+    ASSERT_TRUE(Start({}));
+    const auto tapsLink = std::filesystem::read_symlink(link);
+    TapProcess second(folder.Path(), {"--link", link.string(), link.string()});
+    EXPECT_EQ(second.Exit(), 1);
+    EXPECT_NE(second.Errors().find("another tap runs here"), std::string::npos) << second.Errors();
+    EXPECT_EQ(std::filesystem::read_symlink(link), tapsLink);
+    EXPECT_EQ(std::filesystem::read_symlink(folder.Path() / "COM1.before-ostrel-tap"), device.SlaveName());
     ASSERT_NO_FATAL_FAILURE(PassBothWays(Telegram(1, 4, 16), Telegram(4, 1, 16)));
     console.reset();
     EXPECT_EQ(tap->End(SIGTERM), 0) << tap->Errors();

@@ -18,6 +18,7 @@
 #include "form1.h"
 #include "received_view.h"
 #include "recording_boxes.h"
+#include "screen_reader_on.h"
 #include "text_boxes.h"
 
 namespace ostrel {
@@ -154,22 +155,17 @@ TEST_F(ReceivedViewTest, AClickedBoxIsALineEditToSelectAndCopy)
     ExpectBoxesAsTheOracle(form, OnScreen());
 }
 
-// A screen reader is on while it lives, as the platform's accessibility
-// bridge turns it on when one starts.
-class ScreenReader {
+// A screen reader, on while it lives.
+class ScreenReader : public testing::ScreenReaderOn {
 public:
-    ScreenReader() { QAccessible::setActive(true); }
-    ~ScreenReader() { QAccessible::setActive(false); }
-    ScreenReader(const ScreenReader&) = delete;
-    ScreenReader& operator=(const ScreenReader&) = delete;
-
-    // The window's accessible child of that name.
+    // The window's accessible child of that design name, which a box
+    // carries as its description.
     static QAccessibleInterface* Find(QWidget& window, const QString& name)
     {
         QAccessibleInterface* parent = QAccessible::queryAccessibleInterface(&window);
         for (int i = 0; parent && i < parent->childCount(); ++i) {
             QAccessibleInterface* child = parent->child(i);
-            if (child && child->text(QAccessible::Name) == name)
+            if (child && child->text(QAccessible::Description) == name)
                 return child;
         }
         return nullptr;
@@ -178,7 +174,8 @@ public:
 
 // As a screen reader sees the window: each received box a read-only text
 // object with its design name, its text, its place and size; the texts
-// given before the reader started and those given while it runs.
+// given before the reader started and those given while it runs. What the
+// reader writes into one changes nothing.
 TEST_F(ReceivedViewTest, EachBoxIsAnAccessibleTextWithItsNameTextAndPlace)
 {
     ShowActive();
@@ -192,6 +189,8 @@ TEST_F(ReceivedViewTest, EachBoxIsAnAccessibleTextWithItsNameTextAndPlace)
             ASSERT_NE(found, nullptr) << name;
             EXPECT_EQ(found->role(), QAccessible::EditableText) << name;
             EXPECT_TRUE(found->state().readOnly) << name;
+            EXPECT_FALSE(found->state().editable) << name;
+            EXPECT_EQ(found->editableTextInterface(), nullptr) << name;
             EXPECT_FALSE(found->state().invisible) << name;
             EXPECT_EQ(found->text(QAccessible::Value), box->Shown()) << name;
             ASSERT_NE(found->textInterface(), nullptr) << name;

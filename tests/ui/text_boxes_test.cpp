@@ -89,6 +89,12 @@ TEST(MultiLineBox, TheOperatorsSelectionStays)
         {"a selection in a changed line", 4, 1, "0->9-\r\n1->2-\r\n", 4, 1},
         {"a selection over lines", 2, 9, "0->7-\r\n1->8-\r\n", 2, 9},
         {"a selection past the new end", 3, 12, "0->1-\r\n", 3, 6},
+        // Lines above that grow or shrink leave the cursor on its line.
+        {"the cursor below a line grown", 8, 8, "0->100-\r\n1->2-\r\n", 10, 10},
+        {"the cursor below a line shrunk", 9, 9, "0-\r\n1->2-\r\n", 6, 6},
+        {"a selection below a line grown", 7, 10, "0->100-\r\n1->222-\r\n", 9, 12},
+        {"a selection over a line grown", 2, 9, "0->100-\r\n1->2-\r\n", 2, 11},
+        {"the cursor at a line's end, the line shrunk", 11, 11, "0->1-\r\n1-\r\n", 8, 8},
     };
     for (const Case& c : cases) {
         QPlainTextEdit box;

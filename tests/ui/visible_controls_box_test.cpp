@@ -99,7 +99,8 @@ TEST_F(RawStringsBox, AScreenReaderReadsTheBytesByName)
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(&Box());
     ASSERT_NE(box, nullptr);
     const QString raw = ReceivedStringsText(state);
-    EXPECT_EQ(box->text(QAccessible::Name), "TxtReceive");
+    EXPECT_EQ(box->text(QAccessible::Name), "Received and decoded packet");
+    EXPECT_EQ(box->text(QAccessible::Description), "TxtReceive");
     EXPECT_EQ(box->role(), QAccessible::EditableText);
     EXPECT_EQ(box->text(QAccessible::Value), raw);
     EXPECT_EQ(box->rect(), QRect(Box().mapToGlobal(QPoint(0, 0)), Box().size()));

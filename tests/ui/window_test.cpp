@@ -3,15 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 #include "fake_serial.h"
 #include "form1.h"
 #include "recording_boxes.h"
+#include "screen_reader_on.h"
 #include "text_boxes.h"
 #include "visible_controls_box.h"
 
@@ -278,6 +281,149 @@ TEST_F(Window, ServiceButtonShowsAndHidesTheServicePanel)
     form.findChild<QPushButton*>("Debugme")->click();
     EXPECT_FALSE(state.ServiceMode);
     EXPECT_EQ(form.frameGeometry().width(), outer);
+}
+
+// Widened beyond its screen's right edge, the window moves left just as
+// far as it must to be whole on the screen; one that fits stays where it
+// is, and narrowing moves nothing.
+TEST_F(Window, ServiceKeepsTheWidenedWindowWholeOnItsScreen)
+{
+    form.show();
+    const QRect screen = form.screen()->availableGeometry();
+    const int outer = form.frameGeometry().width();
+    struct Case {
+        const char* What;
+        int Left;
+        int Widened;  // where the widened window's left edge is then
+    };
+    const Case cases[] = {
+        {"at the screen's left edge", screen.left(), screen.left()},
+        {"fitting with a pixel to spare", screen.right() - 2 * outer, screen.right() - 2 * outer},
+        {"a pixel too far right", screen.right() - 2 * outer + 2, screen.right() - 2 * outer + 1},
+        {"at the screen's right edge", screen.right() - outer + 1, screen.right() - 2 * outer + 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        form.move(c.Left, screen.top() + 10);
+        form.findChild<QPushButton*>("Debugme")->click();
+        EXPECT_EQ(form.frameGeometry().width(), 2 * outer);
+        EXPECT_EQ(form.frameGeometry().left(), c.Widened);
+        EXPECT_EQ(form.frameGeometry().top(), screen.top() + 10);
+        form.findChild<QPushButton*>("Debugme")->click();
+        EXPECT_EQ(form.frameGeometry().width(), outer);
+        EXPECT_EQ(form.frameGeometry().left(), c.Widened) << "narrowing moves nothing";
+    }
+}
+
+TEST_F(Window, OffersNoMaximize)
+{
+    EXPECT_FALSE(form.windowFlags() & Qt::WindowMaximizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowMinimizeButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowCloseButtonHint);
+    EXPECT_TRUE(form.windowFlags() & Qt::WindowTitleHint);
+}
+
+using testing::ScreenReaderOn;
+
+QAccessibleInterface* Accessible(QWidget* widget) { return QAccessible::queryAccessibleInterface(widget); }
+
+bool Related(QAccessibleInterface* from, QAccessibleInterface* to, QAccessible::Relation relation)
+{
+    for (const auto& [other, kind] : from->relations(relation))
+        if (other == to && (kind & relation))
+            return true;
+    return false;
+}
+
+// What a screen reader says of each control is what the operator reads
+// beside it; the design's name is its description.
+TEST_F(Window, AScreenReaderHearsTheOperatorsWords)
+{
+    const ScreenReaderOn reader;
+    form.show();
+    const std::pair<const char*, const char*> spoken[] = {
+        {"TxtDAD", "Destination"},
+        {"TxtSAD", "Source"},
+        {"Command", "Send Command"},
+        {"C2", "Send Command data byte 2"},
+        {"rCMD", "Received Command"},
+        {"rDb3", "Received Command data byte 3"},
+        {"R4(3)", "R row 3 byte 4"},
+        {"T1(15)", "T row 15 byte 1"},
+        {"TxtData", "Data Byte Value"},
+        {"Untreat(0)", "Untreated Strings"},
+        {"Untreat(1)", "Untreated Telegrams"},
+        {"TxtReceive", "Received and decoded packet"},
+        {"Text1", "Configuration lines"},
+        {"Debugme", "Service"},
+        {"More", "+1"},
+        {"Label4", "Untreated Telegrams"},
+    };
+    for (const auto& [name, words] : spoken) {
+        QAccessibleInterface* control = Accessible(form.findChild<QWidget*>(name));
+        ASSERT_NE(control, nullptr) << name;
+        EXPECT_EQ(control->text(QAccessible::Name), words) << name;
+    }
+    for (QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (control->objectName() == "ReceivedView")
+            continue;
+        const std::string name = control->objectName().toStdString();
+        EXPECT_EQ(Accessible(control)->text(QAccessible::Description), control->objectName()) << name;
+        EXPECT_FALSE(Accessible(control)->text(QAccessible::Name).isEmpty()) << name;
+        if (qobject_cast<QLineEdit*>(control) || qobject_cast<QPlainTextEdit*>(control)) {
+            EXPECT_NE(Accessible(control)->text(QAccessible::Name), control->objectName()) << name;
+        }
+    }
+}
+
+TEST_F(Window, LabelsAreTiedToTheirBoxes)
+{
+    const ScreenReaderOn reader;
+    const std::pair<const char*, const char*> tied[] = {
+        {"Label1", "TxtDAD"},     {"Label2", "TxtSAD"},     {"Label8(0)", "Command"}, {"Label8(1)", "rCMD"},
+        {"Label5", "TxtReceive"}, {"Label6", "Untreat(0)"}, {"Label3(0)", "TxtData"}, {"Label4", "Untreat(1)"},
+    };
+    for (const auto& [label, box] : tied) {
+        QAccessibleInterface* l = Accessible(form.findChild<QLabel*>(label));
+        QAccessibleInterface* b = Accessible(form.findChild<QWidget*>(box));
+        EXPECT_TRUE(Related(l, b, QAccessible::Labelled)) << label << " labels " << box;
+        EXPECT_TRUE(Related(b, l, QAccessible::Label)) << box << " is labelled by " << label;
+    }
+}
+
+// The boxes the operator cannot edit say so to a screen reader and offer
+// it no text to write, while the program writes them as before.
+TEST_F(Window, ReadOnlyBoxesRefuseAScreenReadersText)
+{
+    const ScreenReaderOn reader;
+    form.show();
+    int readOnly = 0;
+    for (QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        auto* line = qobject_cast<QLineEdit*>(control);
+        auto* lines = qobject_cast<QPlainTextEdit*>(control);
+        if (!(line && line->isReadOnly()) && !(lines && lines->isReadOnly()))
+            continue;
+        ++readOnly;
+        const std::string name = control->objectName().toStdString();
+        QAccessibleInterface* box = Accessible(control);
+        EXPECT_TRUE(box->state().readOnly) << name;
+        EXPECT_FALSE(box->state().editable) << name;
+        EXPECT_EQ(box->editableTextInterface(), nullptr) << name;
+        ASSERT_NE(box->textInterface(), nullptr) << name;
+    }
+    EXPECT_EQ(readOnly, 1 + 4 + 1 + 64 + 1) << "rCMD, rDb1 to rDb4, Pointer, the R grid and Text1";
+
+    SetText(*form.Controls().rCMD, "17");
+    SetText(*form.Controls().R[3][3], "201");
+    AppendLines(*form.Controls().Text1, "COM1 9600,N,8,1\n");
+    EXPECT_EQ(Accessible(form.Controls().rCMD)->text(QAccessible::Value), "17");
+    QAccessibleTextInterface* grid = Accessible(form.Controls().R[3][3])->textInterface();
+    EXPECT_EQ(grid->text(0, grid->characterCount()), "201");
+    EXPECT_EQ(Accessible(form.Controls().Text1)->text(QAccessible::Value), "COM1 9600,N,8,1\n");
+    // An editable box still takes a reader's text.
+    ASSERT_NE(Accessible(form.Controls().TxtDAD)->editableTextInterface(), nullptr);
+    Accessible(form.Controls().TxtDAD)->editableTextInterface()->replaceText(0, 1, "7");
+    EXPECT_EQ(form.Controls().TxtDAD->text(), "7");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 
 #include "firmware_path.h"
 
-#include <system_error>
+#include "project_file.h"
 
 namespace ostrel::avrbus {
 
@@ -12,21 +12,12 @@ namespace fs = std::filesystem;
 fs::path DefaultFirmware(const fs::path& program, const fs::path& buildFolder, const fs::path& builtImage,
                          const fs::path& installedImage)
 {
-    std::error_code error;
-    const fs::path folder = fs::weakly_canonical(program, error).parent_path();
-    if (error || folder == fs::weakly_canonical(buildFolder, error))
-        return builtImage;
-    return (folder / installedImage).lexically_normal();
+    return cli::BuiltOrInstalled(program, buildFolder, builtImage, installedImage);
 }
 
 fs::path DefaultFirmware()
 {
-    std::error_code error;
-    const fs::path program = fs::read_symlink("/proc/self/exe", error);
-    if (error)
-        return OSTREL_AVRBUS_FIRMWARE;
-    return DefaultFirmware(program, OSTREL_AVRBUS_BUILD_FOLDER, OSTREL_AVRBUS_FIRMWARE,
-                           OSTREL_AVRBUS_INSTALLED_FIRMWARE);
+    return cli::BuiltOrInstalled(OSTREL_AVRBUS_BUILD_FOLDER, OSTREL_AVRBUS_FIRMWARE, OSTREL_AVRBUS_INSTALLED_FIRMWARE);
 }
 
 }  // namespace ostrel::avrbus

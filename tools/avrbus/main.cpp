@@ -51,7 +51,9 @@ public:
     int Run();
 
 private:
-    ostrel::Result<> Start();
+    std::optional<int> Start();
+    ostrel::Result<> Simulate();
+    ostrel::Result<> Publish();
     bool Step();
     void Listen();
     void Pace();
@@ -74,7 +76,19 @@ private:
     ostrel::capture::Timestamp captureStart_{};
 };
 
-ostrel::Result<> Bus::Start()
+// The status to end with when the bus cannot start; nothing when it can.
+std::optional<int> Bus::Start()
+{
+    if (auto simulated = Simulate(); !simulated)
+        return ostrel::cli::Complain(Program, simulated.Error());
+    if (auto capture = StartCapture(); !capture)
+        return ostrel::cli::ComplainAboutUsage(Program, capture.Error());
+    if (auto published = Publish(); !published)
+        return ostrel::cli::Complain(Program, published.Error());
+    return std::nullopt;
+}
+
+ostrel::Result<> Bus::Simulate()
 {
     auto firmware = Firmware::Read(o_.Firmware, o_.Mcu, o_.Clock);
     if (!firmware)
@@ -89,8 +103,11 @@ ostrel::Result<> Bus::Start()
         if (toConsole_.size() < Backlog)
             toConsole_.push_back(heard.Byte);
     };
-    if (auto capture = StartCapture(); !capture)
-        return capture;
+    return {};
+}
+
+ostrel::Result<> Bus::Publish()
+{
     auto pty = ostrel::Pty::Open();
     if (!pty)
         return ostrel::Failure{pty.Error()};
@@ -106,7 +123,9 @@ ostrel::Result<> Bus::StartCapture()
 {
     if (!o_.Pcapng)
         return {};
-    auto capture = ostrel::capture::LineCapture::Open(*o_.Pcapng, Program, "simulated bus");
+    using Existing = ostrel::capture::PcapngWriter::Existing;
+    auto capture = ostrel::capture::LineCapture::Open(*o_.Pcapng, o_.Force ? Existing::Replace : Existing::Refuse,
+                                                      Program, "simulated bus");
     if (!capture)
         return ostrel::Failure{capture.Error()};
     capture_.emplace(std::move(capture.Value()));
@@ -123,8 +142,8 @@ void Bus::Capture(ostrel::capture::Direction way, std::span<const std::uint8_t> 
 
 int Bus::Run()
 {
-    if (auto started = Start(); !started)
-        return ostrel::cli::Complain(Program, started.Error());
+    if (const auto failed = Start())
+        return *failed;
     std::printf("%s\n", ostrel::cli::ReadyLine(Program, o_.Addresses, o_.Link, pty_->SlaveName()).c_str());
     start_ = Now();
     captureStart_ = ostrel::capture::Now();

@@ -81,6 +81,8 @@ bool TakeFlag(Options& o, std::string_view name)
 {
     if (name == "--quiet")
         o.Quiet = true;
+    else if (name == "--force")
+        o.Force = true;
     else if (name == "--help" || name == "-h")
         o.Help = true;
     else if (name == "--version")
@@ -157,10 +159,14 @@ Options:
   --baud N           the line rate the firmware was built for (default )"
         + std::to_string(built.Baud) + R"();
                      every byte takes ten bit times on the bus
-  --seconds S        end after S seconds (default: run until SIGINT or SIGTERM)
+  --seconds S        end after S seconds, at most 1000000 (default: run until
+                     SIGINT or SIGTERM)
   --pcapng FILE      write every byte on the bus the console sends or hears
                      to FILE as ostrel-tap does (pcapng, at simulated time;
-                     bytes a collision garbled are marked)
+                     bytes a collision garbled are marked). FILE is made
+                     new: one there already is refused, unless --force
+  --force            let --pcapng replace a regular file; a link, a FIFO or
+                     a device there is refused all the same
   --quiet            no line per collision
   -h, --help         this text
   --version          the program's name and version
@@ -183,7 +189,7 @@ Errors go to stderr.
 
 Exit status: 0 ended by SIGINT, SIGTERM or --seconds, or --help or
 --version; 1 the firmware, the simulator, the port or the link failed;
-2 bad options.
+2 bad options, or a --pcapng FILE that cannot be made.
 )";
 }
 

@@ -32,6 +32,7 @@ struct Options {
     std::vector<std::uint8_t> Addresses{4};
     std::optional<double> Seconds;
     std::optional<std::string> Pcapng;  // the line written to this file
+    bool Force = false;                 // --force: Pcapng may replace a regular file
     bool Quiet = false;
     bool Help = false;
     bool Version = false;

@@ -22,10 +22,10 @@ LineCapture::LineCapture(PcapngWriter writer, std::string program)
 {
 }
 
-Result<LineCapture> LineCapture::Open(const std::filesystem::path& file, std::string_view program,
-                                      const std::string& line)
+Result<LineCapture> LineCapture::Open(const std::filesystem::path& file, PcapngWriter::Existing existing,
+                                      std::string_view program, const std::string& line)
 {
-    auto writer = PcapngWriter::Create(file, Application(program), line);
+    auto writer = PcapngWriter::Create(file, existing, Application(program), line);
     if (!writer)
         return Failure{writer.Error()};
     return LineCapture(std::move(writer.Value()), std::string(program));

@@ -26,10 +26,11 @@ class LineCapture {
 public:
     // program: the tool the line on standard error starts with.
     LineCapture(PcapngWriter writer, std::string program);
-    // A capture into a new file, which names the tool and its version as
-    // the application that wrote it, and line as its interface.
-    static Result<LineCapture> Open(const std::filesystem::path& file, std::string_view program,
-                                    const std::string& line);
+    // A capture into file, made as PcapngWriter::Create makes it, which
+    // names the tool and its version as the application that wrote it, and
+    // line as its interface.
+    static Result<LineCapture> Open(const std::filesystem::path& file, PcapngWriter::Existing existing,
+                                    std::string_view program, const std::string& line);
 
     void Take(Direction way, std::span<const std::uint8_t> bytes, Timestamp time, bool garbled = false);
     // Frames what is left and closes the file.

@@ -2,29 +2,20 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "pcapng.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "pcapng_format.h"
 
 namespace ostrel::capture {
 
 namespace {
 
-// Block types, option codes and flags of the pcapng format.
-constexpr std::uint32_t SectionHeaderBlock = 0x0A0D0D0A;
-constexpr std::uint32_t InterfaceDescriptionBlock = 1;
-constexpr std::uint32_t EnhancedPacketBlock = 6;
-constexpr std::uint32_t ByteOrderMagic = 0x1A2B3C4D;
-constexpr std::uint16_t EndOfOptions = 0;
-constexpr std::uint16_t Comment = 1;
-constexpr std::uint16_t ShbUserApplication = 4;
-constexpr std::uint16_t IfName = 2;
-constexpr std::uint16_t IfTimestampResolution = 9;
-constexpr std::uint16_t EpbFlags = 2;
-constexpr std::uint32_t FlagInbound = 1;
-constexpr std::uint32_t FlagOutbound = 2;
-constexpr std::uint8_t Microseconds = 6;
+using namespace pcapng;
 
 // The file is written in this machine's byte order, which the byte-order
 // magic tells every reader.
@@ -53,7 +44,7 @@ std::string Block(std::uint32_t type, std::string body)
 {
     Pad(body);
     std::string block;
-    const auto length = static_cast<std::uint32_t>(body.size() + 12);
+    const auto length = static_cast<std::uint32_t>(body.size() + BlockFrame);
     Append(block, type);
     Append(block, length);
     block += body;
@@ -105,14 +96,84 @@ std::string EnhancedPacket(const Record& record)
     return Block(EnhancedPacketBlock, std::move(body));
 }
 
+std::string KindOf(mode_t mode)
+{
+    if (S_ISLNK(mode))
+        return "a symbolic link; a capture is not written through one";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe), not a regular file";
+    if (S_ISCHR(mode))
+        return "a character device, not a regular file";
+    if (S_ISBLK(mode))
+        return "a block device, not a regular file";
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISSOCK(mode))
+        return "a socket, not a regular file";
+    return "a special file, not a regular file";
+}
+
+Failure Refused(const std::filesystem::path& file, const std::string& why)
+{
+    return {"cannot write " + file.string() + ": " + why};
+}
+
+// A regular file already there, emptied. It is looked at before it is
+// opened, so that nothing else is ever opened (opening a device may act on
+// it), and again once open, in case it was swapped for something else
+// meanwhile: the open follows no link and waits for nothing.
+Result<int> OpenExisting(const std::filesystem::path& file, PcapngWriter::Existing existing)
+{
+    struct stat info { };
+    if (::lstat(file.c_str(), &info) != 0)
+        return Refused(file, std::strerror(errno));
+    if (!S_ISREG(info.st_mode))
+        return Refused(file, "it is " + KindOf(info.st_mode));
+    if (existing == PcapngWriter::Existing::Refuse)
+        return Refused(file, "it exists; --force replaces it");
+    const int fd = ::open(file.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return Refused(file, errno == ELOOP ? "it is " + KindOf(S_IFLNK) : std::strerror(errno));
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) != 0) {
+        const std::string why = S_ISREG(info.st_mode) ? std::strerror(errno) : "it is " + KindOf(info.st_mode);
+        ::close(fd);
+        return Refused(file, why);
+    }
+    return fd;
+}
+
+// A new file, made here: O_EXCL fails on anything already at the path, a
+// symbolic link included, without following it.
+Result<int> OpenCapture(const std::filesystem::path& file, PcapngWriter::Existing existing)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd >= 0)
+        return fd;
+    if (errno != EEXIST)
+        return Refused(file, std::strerror(errno));
+    return OpenExisting(file, existing);
+}
+
 }  // namespace
 
-Result<PcapngWriter> PcapngWriter::Create(const std::filesystem::path& file, std::string_view application,
-                                          std::string_view line)
+Result<PcapngWriter> PcapngWriter::Create(const std::filesystem::path& file, Existing existing,
+                                          std::string_view application, std::string_view line)
 {
-    std::FILE* f = std::fopen(file.c_str(), "wbe");
-    if (!f)
-        return Failure{"cannot write " + file.string() + ": " + std::strerror(errno)};
+    const auto fd = OpenCapture(file, existing);
+    if (!fd)
+        return Failure{fd.Error()};
+    return Adopt(fd.Value(), file, application, line);
+}
+
+Result<PcapngWriter> PcapngWriter::Adopt(int fd, const std::filesystem::path& file, std::string_view application,
+                                         std::string_view line)
+{
+    std::FILE* f = ::fdopen(fd, "wb");
+    if (!f) {
+        const int error = errno;
+        ::close(fd);
+        return Refused(file, std::strerror(error));
+    }
     PcapngWriter writer(file, f);
     if (auto put = writer.Put(SectionHeader(application) + InterfaceDescription(line)); !put)
         return Failure{put.Error()};

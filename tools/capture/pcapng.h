@@ -25,10 +25,21 @@ inline constexpr std::uint16_t LinkType = 147;
 // stays readable.
 class PcapngWriter {
 public:
-    // Creates or empties file and writes the section and interface headers.
+    // What Create does with a file already at the path.
+    enum class Existing { Refuse, Replace };
+
+    // Creates file and writes the section and interface headers; a regular
+    // file already there is refused, or emptied when existing says so.
+    // Anything else there is refused unopened, a dangling symbolic link
+    // too: a capture is never written through a link (its target would be
+    // overwritten) and never waits for the reader of a FIFO.
     // application names the program, line the device or what stands for it.
-    static Result<PcapngWriter> Create(const std::filesystem::path& file, std::string_view application,
-                                       std::string_view line);
+    static Result<PcapngWriter> Create(const std::filesystem::path& file, Existing existing,
+                                       std::string_view application, std::string_view line);
+    // The same into fd, a file already open for writing, which the writer
+    // takes over (closed also on failure); file names it in what it says.
+    static Result<PcapngWriter> Adopt(int fd, const std::filesystem::path& file, std::string_view application,
+                                      std::string_view line);
 
     Result<> Write(const Record& record);
     // Hands what is buffered to the system, and fails when the file is no

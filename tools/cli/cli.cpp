@@ -26,8 +26,10 @@ Result<double> Seconds(std::string_view text)
     double value = 0;
     const auto* end = text.data() + text.size();
     const auto [ptr, ec] = std::from_chars(text.data(), end, value);
-    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value) || value <= 0)
-        return Failure{"needs a number of seconds greater than 0"};
+    if (text.empty() || ec != std::errc{} || ptr != end || !std::isfinite(value) || value <= 0
+        || value > MaximumSeconds)
+        return Failure{"needs a number of seconds greater than 0 and at most "
+                       + std::to_string(static_cast<std::uint64_t>(MaximumSeconds))};
     return value;
 }
 

@@ -34,8 +34,13 @@ std::optional<T> Whole(std::string_view text, T min, T max = std::numeric_limits
     return n ? std::optional<T>(static_cast<T>(*n)) : std::nullopt;
 }
 
-// A number of seconds greater than 0, decimals allowed. The failure reads
-// after the option's name: "--seconds needs ...".
+// The longest time a tool takes, for an option or a script's line: about
+// 11.6 days. Within it a time added to the present moment, or counted in
+// nanoseconds or in the milliseconds of a timer, fits every clock.
+inline constexpr double MaximumSeconds = 1'000'000;
+
+// A number of seconds greater than 0 and at most MaximumSeconds, decimals
+// allowed. The failure reads after the option's name: "--seconds needs ...".
 Result<double> Seconds(std::string_view text);
 
 // "PROGRAM: node 4 on ./COM1 (/dev/pts/7)", or "nodes 4,5": the tool is

@@ -12,6 +12,7 @@
 #include "end_signals.h"
 #include "options.h"
 #include "output.h"
+#include "pcapng_reader.h"
 #include "pty.h"
 #include "runner.h"
 
@@ -24,6 +25,11 @@ int main(int argc, char** argv)
     const auto options = ParseOptions(args);
     if (const auto answered = cli::Answer(Program, options, HelpText))
         return *answered;
+
+    // A capture that cannot be played is refused before a link appears.
+    if (const auto& replay = options.Value().Replay)
+        if (const auto checked = capture::CheckCapture(*replay); !checked)
+            return cli::Complain(Program, checked.Error());
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
     cli::CatchEndSignals();

@@ -4,7 +4,9 @@
 #include "options.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
+#include <set>
 #include <utility>
 
 #include "cli.h"
@@ -39,16 +41,25 @@ private:
     Result<> AddAddresses(Options& o, std::string_view list);
     Setter FloodOnly(Setter set);
 
+    Result<> CheckReplay() const;
+
     Options o_;
     bool firstAddress_ = true;
     bool floodOnly_ = false;
+    std::set<std::string_view> given_;  // the options given, by name
     cli::OptionTable<Options> table_;
 };
+
+// What the nodes do, which a replay does not.
+constexpr std::array<std::string_view, 10> NodeOptions{"--address",        "--to",        "--scan-rate", "--flood",
+                                                       "--count",          "--flood-cmd", "--noise",     "--stray",
+                                                       "--wrong-checksum", "--seed"};
 
 Parser::Parser()
 {
     table_.Flags = {
         {"--quiet", [](Options& x) { x.Quiet = true; }},
+        {"--force", [](Options& x) { x.Force = true; }},
         {"--noise", [](Options& x) { x.Faults.Noise = true; }},
         {"--stray", [](Options& x) { x.Faults.Stray = true; }},
         {"--wrong-checksum", [](Options& x) { x.Faults.WrongChecksum = true; }},
@@ -71,7 +82,33 @@ Parser::Parser()
                                     "a number 0..4294967295")},
         {"--baud", cli::Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
         {"--unplug-after", cli::Time(&Options::UnplugAfter)},
+        {"--replay", cli::NonEmpty(&Options::Replay, "a capture file")},
     };
+    table_.Flags.emplace("--answer", [](Options& x) { x.Answer = true; });
+    // Each option notes that it was given, for the ones that exclude others.
+    for (auto& [name, set] : table_.Flags)
+        set = [this, name = name, set = set](Options& x) {
+            given_.insert(name);
+            set(x);
+        };
+    for (auto& [name, set] : table_.Valued)
+        set = [this, name = name, set = set](Options& x, std::string_view v) {
+            given_.insert(name);
+            return set(x, v);
+        };
+}
+
+Result<> Parser::CheckReplay() const
+{
+    if (o_.Answer && !o_.Replay)
+        return Failure{"--answer needs --replay"};
+    if (!o_.Replay)
+        return {};
+    for (const std::string_view name : NodeOptions)
+        if (given_.contains(name))
+            return Failure{"--replay plays back the node side of a capture; " + std::string(name)
+                           + " has no place beside it"};
+    return {};
 }
 
 Result<Options> Parser::Parse(std::span<const std::string_view> args)
@@ -80,6 +117,8 @@ Result<Options> Parser::Parse(std::span<const std::string_view> args)
         return Failure{parsed.Error()};
     if (floodOnly_ && !o_.Flood)
         return Failure{"--count and --flood-cmd need --flood"};
+    if (auto replay = CheckReplay(); !replay)
+        return Failure{replay.Error()};
     return o_;
 }
 
@@ -129,8 +168,8 @@ Options:
                      The link is removed when the node ends.
   --address N[,N..]  act as these nodes, 0..255; repeatable (default 4)
   --to ADDR          destination of flood telegrams (default 1, the console)
-  --seconds S        end after S seconds (decimals allowed; default: run
-                     until SIGINT or SIGTERM)
+  --seconds S        end after S seconds (decimals allowed, at most 1000000;
+                     default: run until SIGINT or SIGTERM)
   --scan-rate N      scan telegrams a second per scanning node (default 10)
   --flood N          send N telegrams a second to --to, from the first
                      --address; as fast as the line takes them if N is
@@ -149,11 +188,28 @@ Options:
                      gives the same faults
   --baud N           never send faster than N/10 bytes a second, like a
                      serial line at N baud
-  --unplug-after S   after S seconds close the pseudo-terminal and remove
-                     the link, as if the device was pulled, and end
+  --unplug-after S   after S seconds (at most 1000000) close the
+                     pseudo-terminal and remove the link, as if the device
+                     was pulled, and end
   --pcapng FILE      write every byte on the line to FILE as ostrel-tap does
                      (pcapng, telegrams and noise both ways; outbound is
-                     what the console sent)
+                     what the console sent). FILE is made new: one there
+                     already is refused, unless --force
+  --force            let --pcapng replace a regular file; a link, a FIFO or
+                     a device there is refused all the same
+  --replay FILE      play back the node side of a capture of ostrel-tap
+                     (or of --pcapng) instead of acting as nodes: what
+                     reached the console then is sent at its captured
+                     times, noise as noise; the capture's clock starts with
+                     the console's first byte when the capture begins with
+                     what the console sent, else at once. What the console
+                     sends is read and logged. Takes none of the options
+                     of the nodes (--address to --seed).
+  --answer           with --replay: send each record only once the console
+                     has sent the telegrams captured before it, in their
+                     order, and at its captured delay after the last of
+                     them; a telegram that is not the one waited for is
+                     passed over and told on standard error
   --quiet            no line per telegram
   -h, --help         this text
   --version          the program's name and version
@@ -181,6 +237,8 @@ its start byte. Good telegrams for no node of this program are foreign.
 Output on stdout, one line each, flushed:
   ostrel-node: node 4 on ./COM1 (/dev/pts/7)       ready: the link exists
   ostrel-node: nodes 4,5 on ./COM1 (/dev/pts/7)    the same, several nodes
+  ostrel-node: replay of FILE on ./COM1 (/dev/pts/7)
+                                                   the same, --replay
   TTTTTTTT DIR 55 XX XX XX XX XX XX XX XX          a telegram
       TTTTTTTT  seconds since ready with milliseconds, right-aligned in 8
       DIR       "in " received (good), "out" sent, "bad" checksum failed
@@ -188,6 +246,8 @@ Output on stdout, one line each, flushed:
       e.g. "   1.234 in  55 04 01 FD 00 00 00 00 AD"
   ostrel-node: flood done, N telegrams             --count reached
   ostrel-node: unplugged                           --unplug-after
+  ostrel-node: replay done, N records              the last record sent;
+                                                   the node goes on reading
   ostrel-node: telegrams in N, out N, bad N, foreign N, noise N
                                                    summary, at every end
   "in" counts all good telegrams received, foreign ones among them; "out"
@@ -195,8 +255,9 @@ Output on stdout, one line each, flushed:
 --quiet leaves out the telegram lines only. Errors go to stderr.
 
 Exit status: 0 ended by SIGINT, SIGTERM, --seconds or --unplug-after, or
---help or --version; 1 the port or the link could not be set up or failed;
-2 bad options.
+--help or --version; 1 the port or the link could not be set up or failed,
+or the capture of --replay cannot be read (not pcapng, cut short); 2 bad
+options, or a --pcapng FILE that cannot be made.
 )";
 }
 

@@ -29,6 +29,9 @@ struct Options {
     std::optional<std::uint32_t> Baud;
     std::optional<double> UnplugAfter;
     std::optional<std::string> Pcapng;  // the line written to this file
+    std::optional<std::string> Replay;  // the capture whose node side is played back
+    bool Answer = false;                // replay each answer only once the console asked for it
+    bool Force = false;                 // --force: Pcapng may replace a regular file
     bool Quiet = false;
     bool Help = false;
     bool Version = false;

@@ -21,6 +21,12 @@ void Outbox::Add(const wire::Bytes& telegram, LineWriter& line)
     telegrams_.emplace_back(queued_, sent);
 }
 
+void Outbox::AddBytes(std::span<const std::uint8_t> bytes)
+{
+    bytes_.insert(bytes_.end(), bytes.begin(), bytes.end());
+    queued_ += bytes.size();
+}
+
 void Outbox::Consume(std::size_t n)
 {
     head_ += n;

@@ -22,6 +22,8 @@ class Outbox {
 public:
     // The telegram as the line puts it there, after what already waits.
     void Add(const wire::Bytes& telegram, LineWriter& line);
+    // Bytes that are no telegram (noise), after what already waits.
+    void AddBytes(std::span<const std::uint8_t> bytes);
 
     std::size_t Waiting() const { return bytes_.size() - head_; }
     std::span<const std::uint8_t> Next() const { return std::span(bytes_).subspan(head_); }

@@ -11,12 +11,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 
 #include "cli.h"
 #include "end_signals.h"
 #include "output.h"
+#include "pcapng_reader.h"
 
 namespace ostrel::node {
 
@@ -54,12 +56,17 @@ int Runner::Run(Pty pty)
 {
     start_ = Now();
     if (!StartCapture(pty))
+        return cli::BadUsage;
+    if (!StartReplay())
         return cli::Failed;
     if (o_.Flood)
         flood_.emplace(start_, *o_.Flood);
     if (o_.Baud)
         bucket_ = TokenBucket::ForBaud(start_, *o_.Baud);
-    Say(cli::ReadyLine(Program, o_.Addresses, o_.Link, pty.SlaveName()));
+    if (o_.Replay)
+        Say(std::string(Program) + ": replay of " + *o_.Replay + " on " + o_.Link + " (" + pty.SlaveName() + ")");
+    else
+        Say(cli::ReadyLine(Program, o_.Addresses, o_.Link, pty.SlaveName()));
 
     const End end = Loop(pty);
     pty.Close();
@@ -77,12 +84,29 @@ bool Runner::StartCapture(const Pty& pty)
 {
     if (!o_.Pcapng)
         return true;
-    auto capture = capture::LineCapture::Open(*o_.Pcapng, Program, pty.SlaveName());
+    const auto existing = o_.Force ? capture::PcapngWriter::Existing::Replace : capture::PcapngWriter::Existing::Refuse;
+    auto capture = capture::LineCapture::Open(*o_.Pcapng, existing, Program, pty.SlaveName());
     if (!capture) {
-        cli::Complain(Program, capture.Error());
+        cli::ComplainAboutUsage(Program, capture.Error());
         return false;
     }
     capture_.emplace(std::move(capture.Value()));
+    return true;
+}
+
+// The capture read as the replay goes; main has read it through once
+// already, so a failure here means it changed since.
+bool Runner::StartReplay()
+{
+    if (!o_.Replay)
+        return true;
+    auto reader = capture::PcapngReader::Open(*o_.Replay);
+    if (!reader) {
+        cli::Complain(Program, reader.Error());
+        return false;
+    }
+    auto shared = std::make_shared<capture::PcapngReader>(std::move(reader.Value()));
+    replay_.emplace([shared] { return shared->Next(); }, o_.Answer, start_);
     return true;
 }
 
@@ -145,6 +169,8 @@ void Runner::Read(const Pty& pty, double now)
         if (!n || n.Value() == 0)
             return;
         Capture(capture::Direction::Outbound, std::span(buf).first(n.Value()));
+        if (replay_)
+            replay_->Heard(std::span(buf).first(n.Value()), now);
         for (const Frame& f : framer_.Feed(std::span(buf).first(n.Value())))
             Dispatch(f, now);
     }
@@ -159,7 +185,7 @@ void Runner::Dispatch(const Frame& frame, double now)
     }
     ++tally_.In;
     Print(now, Way::In, frame.Bytes);
-    Node* node = station_.Find(frame.Bytes[1]);
+    Node* node = replay_ ? nullptr : station_.Find(frame.Bytes[1]);
     if (!node) {
         ++tally_.Foreign;
         return;
@@ -183,6 +209,27 @@ void Runner::Produce(double now)
 {
     ProduceScans(now);
     ProduceFlood(now);
+    ProduceReplay(now);
+}
+
+// A telegram record goes out as a telegram, logged when the port took it;
+// noise as bytes.
+void Runner::ProduceReplay(double now)
+{
+    if (!replay_)
+        return;
+    const std::size_t room = out_.Waiting() < Backlog ? Backlog - out_.Waiting() : 0;
+    for (const capture::Record& r : replay_->Due(now, room / wire::TelegramLength + 1)) {
+        if (r.Kind == capture::RecordKind::Telegram) {
+            wire::Bytes t{};
+            std::copy(r.Bytes.begin(), r.Bytes.end(), t.begin());
+            Queue(t);
+        } else {
+            out_.AddBytes(r.Bytes);
+        }
+    }
+    for (const std::string& note : replay_->TakeNotes())
+        cli::Complain(Program, note, cli::Done);
 }
 
 void Runner::ProduceScans(double now)
@@ -256,6 +303,10 @@ void Runner::ReportWritten(double now)
         Say("ostrel-node: flood done, " + std::to_string(floodQueued_) + " telegrams");
         floodEndsAt_.reset();
     }
+    if (replay_ && replay_->Done() && !replayTold_ && out_.Waiting() == 0) {
+        Say(std::string(Program) + ": replay done, " + std::to_string(replay_->Played()) + " records");
+        replayTold_ = true;
+    }
 }
 
 // The earliest moment something is due without the port saying a word.
@@ -285,6 +336,8 @@ std::optional<double> Runner::ProducerWake(double now) const
             Earliest(wake, now + scan->SecondsUntilNext(now));
     if (flood_)
         Earliest(wake, now + flood_->SecondsUntilNext(now));
+    if (replay_)
+        Earliest(wake, replay_->NextDue());
     return wake;
 }
 

@@ -16,6 +16,7 @@
 #include "outbox.h"
 #include "pacing.h"
 #include "pty.h"
+#include "replay.h"
 #include "report.h"
 #include "traffic.h"
 
@@ -43,6 +44,8 @@ private:
     void Produce(double now);
     void ProduceScans(double now);
     void ProduceFlood(double now);
+    void ProduceReplay(double now);
+    bool StartReplay();
     bool Write(const Pty& pty, double now);
     std::size_t Writable(double now);
     void ReportWritten(double now);
@@ -56,6 +59,8 @@ private:
     Options o_;
     Framer framer_;
     std::optional<capture::LineCapture> capture_;
+    std::optional<Replay> replay_;
+    bool replayTold_ = false;  // "replay done" said
     Station station_;
     std::vector<std::optional<RateClock>> scans_;  // one a node, while it scans
     std::optional<RateClock> flood_;

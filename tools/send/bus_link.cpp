@@ -2,6 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bus_link.h"
 
+#include <algorithm>
+#include <climits>
+
 #include <QCoreApplication>
 
 #include "decode.h"
@@ -30,7 +33,21 @@ Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice, const b
     std::unique_ptr<BusLink> link(new BusLink(state.Value(), ended));
     if (auto opened = bus::Open(link->serial_, link->state_); !opened)
         return Failure{opened.Error()};
+    link->serial_.DiscardInput();
     return link;
+}
+
+std::vector<wire::Bytes> BusLink::TakeArrived()
+{
+    PumpEvents();
+    // What the component holds now, in passes that each frame at least one
+    // telegram while one waits; what comes meanwhile may pass for later.
+    for (int passes = serial_.InBufferCount() / wire::TelegramLength + 2;
+         passes > 0 && (serial_.InBufferCount() > 0 || state_.RxAvail >= wire::TelegramLength); --passes)
+        Collect(static_cast<std::uint8_t>(state_.OwnAddress));
+    std::vector<wire::Bytes> arrived(waiting_.begin(), waiting_.end());
+    waiting_.clear();
+    return arrived;
 }
 
 Result<> BusLink::Send(const Outgoing& out)
@@ -99,8 +116,9 @@ void BusLink::WaitForEvents(Clock::time_point deadline)
         PumpEvents();
         return;
     }
+    // A timer counts in an int of milliseconds.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    wake_.start(static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0)));
+    wake_.start(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX)));
     QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 

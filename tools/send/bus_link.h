@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QTimer>
 
@@ -31,13 +32,21 @@ using bus::PortChoice;
 // Qt's event loop runs, which the calls below do.
 class BusLink {
 public:
-    // Opens the port; why not, in one line, if it cannot. Once ended is
-    // set (by an ending signal, in the event loop) every wait returns at
-    // once, as if its time were up.
+    // Opens the port; why not, in one line, if it cannot. What the device
+    // had received before it was opened is dropped: it answers nothing
+    // this program sends. Once ended is set (by an ending signal, in the
+    // event loop) every wait returns at once, as if its time were up.
     static Result<std::unique_ptr<BusLink>> Open(const PortChoice& choice, const bool& ended);
 
     bool Ended() const { return ended_; }
 
+    // Everything that came to the station since the last Receive and was
+    // not offered to it, in order; events are run first, so that an ending
+    // signal that came is seen too. Taken before a send: what came before
+    // it answers nothing sent from then on.
+    std::vector<wire::Bytes> TakeArrived();
+
+    // Sends from out.From, which is the station from then on.
     Result<> Send(const Outgoing& out);
 
     // Offers take every telegram to `to`, in the order they came, until it

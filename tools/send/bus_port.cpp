@@ -48,6 +48,9 @@ Result<Declarations> ChosenPort(const PortChoice& choice)
             return read;
         state = read.Value();
     }
+    // As Main does after the configuration step: every record starts
+    // treated, free for the first telegrams framed.
+    SetStartValues(state);
     if (choice.Port)
         state.ComPort = *choice.Port;
     if (choice.Settings)

@@ -25,11 +25,13 @@ struct PortChoice {
 // The port number and settings the console opens its port with: those
 // ostrel.INT has set at its first line that is not a comment (the console
 // opens its port there), unless the choice names them; with both named the
-// file is not read. Why not, in one line, when the file cannot be read.
+// file is not read. The rest of the state has the start values the console
+// gives it. Why not, in one line, when the file cannot be read.
 Result<Declarations> ChosenPort(const PortChoice& choice);
 
-// Opens the port of the state with the console's set-up; the start-up
-// failure in one line ("No contact with COM-Port  1: ./COM1 → ...").
+// Opens the port of the state with the console's set-up, its refusals
+// included; the start-up failure in one line ("No contact with COM-Port  1:
+// ./COM1 → ...").
 Result<> Open(SerialComponent& serial, const Declarations& state);
 
 // One telegram through the console's own sending: "not sent: COM-Port 1:

@@ -4,12 +4,7 @@
 // Telegrams from the command line or a script, on the bus of the current
 // folder.
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <iterator>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include <QCoreApplication>
@@ -20,36 +15,16 @@
 #include "options.h"
 #include "runner.h"
 #include "script.h"
+#include "script_input.h"
 
 namespace {
 
 using namespace ostrel;
 using namespace ostrel::send;
 
-// At most one byte past the limit, so that an endless input is refused.
-Result<std::string> ReadScript(const std::string& name)
+Result<std::vector<Step>> LoadScript(const Options& o, const bool& ended)
 {
-    std::ifstream file;
-    if (name != "-") {
-        file.open(name, std::ios::binary);
-        if (!file)
-            return Failure{"cannot read the script \"" + name + "\""};
-    }
-    std::istream& in = name == "-" ? std::cin : file;
-    std::string text(MaximumScriptSize + 1, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(in.gcount()));
-    if (in.bad())
-        return Failure{"cannot read the script \"" + name + "\""};
-    if (text.size() > MaximumScriptSize)
-        return Failure{"the script \"" + name + "\" is longer than " + std::to_string(MaximumScriptSize)
-                       + " bytes (1 MiB)"};
-    return text;
-}
-
-Result<std::vector<Step>> LoadScript(const Options& o)
-{
-    auto text = ReadScript(*o.Script);
+    auto text = ReadScript(*o.Script, ended);
     if (!text)
         return Failure{text.Error()};
     auto steps = ParseScript(text.Value(), o.Send);
@@ -62,9 +37,9 @@ int Run(const Options& o, const bool& ended)
 {
     std::vector<Step> steps;
     if (o.Script) {
-        auto loaded = LoadScript(o);
+        auto loaded = LoadScript(o, ended);
         if (!loaded)
-            return cli::Complain(Program, loaded.Error(), Refused);
+            return cli::Complain(Program, loaded.Error(), ended ? NoAnswer : Refused);
         steps = std::move(loaded.Value());
     }
     auto bus = BusLink::Open({o.Port, o.Settings}, ended);
@@ -82,8 +57,8 @@ int main(int argc, char** argv)
     if (const auto answered = cli::Answer(Program, options, HelpText))
         return *answered;
     // An ending signal closes the port, and with it QSerialPort's lock file,
-    // before the program ends. Standard input stays open to Ctrl-C until
-    // here, while a script is read from it.
+    // before the program ends; one that comes while the script is read
+    // ends the reading, and nothing is sent.
     ostrel::HoldEndingSignals();
     QCoreApplication application(argc, argv);
     bool ended = false;

@@ -18,6 +18,16 @@ constexpr const char* AnAddress = "an address from 0 to 255";
 
 bool IsOption(std::string_view arg) { return arg.starts_with("--") || arg == "-h"; }
 
+// The failure reads after the option's name, as a setter's does.
+Result<> TakeAnswer(Options& o, std::string_view v)
+{
+    auto cmd = ParseCommandText(v);
+    if (!cmd)
+        return Failure{"needs a command: " + cmd.Error()};
+    o.Answer = cmd.Value();
+    return {};
+}
+
 // Goes through the arguments once; the first bad one ends it. What is not
 // an option is the telegram: the command and its data.
 class Parser {
@@ -58,6 +68,7 @@ Parser::Parser(bool addressesOnly)
         {"--port", cli::Number<std::uint8_t>(&Options::Port, 1, "a port number from 1 to 255 (COM1 to COM255)")},
         {"--settings", cli::NonEmpty(&Options::Settings, "settings")},
         {"--wait", cli::Time(&Options::Wait)},
+        {"--answer", TakeAnswer},
         {"--script", cli::NonEmpty(&Options::Script, "a file or -")},
     });
 }
@@ -70,19 +81,27 @@ Result<> Parser::TakeWord(std::string_view arg)
     return {};
 }
 
+Result<Options> CheckedScript(const Parser& p)
+{
+    const Options& o = p.Parsed;
+    if (!p.Words.empty())
+        return Failure{"a script sends what its lines say; \"" + std::string(p.Words.front())
+                       + "\" has no place beside --script"};
+    if (o.Wait || o.Answer)
+        return Failure{std::string("a script waits with its expect lines; ") + (o.Wait ? "--wait" : "--answer")
+                       + " has no place beside --script"};
+    return o;
+}
+
 Result<Options> Checked(Parser& p)
 {
     Options& o = p.Parsed;
     if (o.Help || o.Version)
         return o;
-    if (o.Script) {
-        if (!p.Words.empty())
-            return Failure{"a script sends what its lines say; \"" + std::string(p.Words.front())
-                           + "\" has no place beside --script"};
-        if (o.Wait)
-            return Failure{"a script waits with its expect lines; --wait has no place beside --script"};
-        return o;
-    }
+    if (o.Script)
+        return CheckedScript(p);
+    if (o.Answer && !o.Wait)
+        return Failure{"--answer names what --wait waits for; it needs --wait"};
     if (!o.Send.To)
         return Failure{"no destination: --to ADDRESS is needed"};
     auto content = ParseContent(p.Words);
@@ -125,7 +144,12 @@ std::string HelpText()
 Sends telegrams on the bus of the current folder, the way the Ostrel console
 does: ostrel.INT gives the port and its settings, a COMn entry in the folder
 (or /dev/ttyS(n-1)) the device, and the port is locked against other
-programs while it is open.
+programs while it is open. What the device received before the port was
+opened is dropped unread: only what arrives after a send can answer it.
+
+A device the console never opens is refused the same way, with the reason:
+the system console, another program's terminal, a port whose lock path
+holds anything but a lock file.
 
   ostrel-send --to 5 row-request 0         request row 0 of node 5 (command 16)
   ostrel-send --to 4 253                   command 253 (auto), data 0 0 0 0
@@ -144,8 +168,15 @@ Options:
   --port N         port number N (COMN), 1 to 255, instead of ostrel.INT's
   --settings S     the line settings instead of ostrel.INT's, e.g. 9600,N,8,1
                    (with both --port and --settings ostrel.INT is not read)
-  --wait SECONDS   wait that long for the first telegram from the
-                   destination to the source and print it; decimals allowed
+  --wait SECONDS   wait that long for the answer and print it: the telegram
+                   from the destination to the source with the command that
+                   answers the one sent (the same command; for a row write
+                   the row request of its row). Telegrams to the source that
+                   come meanwhile are printed as they come; the answer is
+                   the last line. Decimals allowed, at most 1000000 (11.6
+                   days)
+  --answer CMD     the answer is the telegram with command CMD instead, a
+                   number or a name ("scan-row 5"); needs --wait
   --json           print telegrams as JSON, one object a line
   --script FILE    run the lines of FILE (- for standard input); --to and
                    --from give the addresses its send lines start from
@@ -156,11 +187,16 @@ A script has one step a line; # starts a comment:
   send [--to A] [--from A] COMMAND [DATA...]
   expect [cmd COMMAND] [from A] [data D1 D2 D3 D4] within SECONDS
   sleep SECONDS
-expect waits for a telegram to the source of the last send line (or of the
-command line) that has the command, sender and data given. Telegrams that
-do not match are passed over; what was received since the last expect
-counts. The script stops at the first expect that is not met, with the line
-number on standard error. It is read whole before anything is sent.
+expect waits for the answer to the send line before it, as --wait does:
+cmd and from name another command or sender in its place, data the data
+bytes it must have. Before the first send line it waits for a telegram to
+the command line's source with what it names. What came after the send
+line before it, and after what the last expect took, counts; every
+telegram to the source is printed as it comes. The script stops at the
+first expect that is not met, with the line number on standard error.
+Times (within, sleep) are greater than 0 and at most 1000000 seconds. The
+script is read whole before anything is sent; an ending signal while it
+is read ends the run, and nothing is sent.
 
 A telegram is printed as
   from 5 to 1 cmd 16 row-request data 1 2 3 4 checksum 69 ok
@@ -171,9 +207,10 @@ answer: waiting goes on.
 
 Exit status: 0 sent (with --wait: answered; with --script: every expect
 met); 1 no answer in time, an expect not met, or ended by SIGINT, SIGTERM or
-SIGHUP (the port closed first); 2 bad arguments or script, or the port
-could not be used (a port held by another program: the program is named).
-One line on standard error says why.
+SIGHUP (the port closed first, nothing sent after the signal); 2 bad
+arguments or script (a time beyond 1000000 seconds too), or the port could
+not be used (a port held by another program: the program is named). One
+line on standard error says why.
 )";
 }
 

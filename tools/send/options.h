@@ -31,6 +31,7 @@ struct Options {
     std::optional<int> Port;              // COMn, as ostrel.INT's COM line gives it
     std::optional<std::string> Settings;  // as ostrel.INT's settings
     std::optional<double> Wait;
+    std::optional<std::uint8_t> Answer;  // the command that answers, in place of the bus's
     bool Json = false;
     std::optional<std::string> Script;  // a file, or "-" for standard input
     bool Help = false;

@@ -21,9 +21,11 @@ Clock::duration Length(double seconds)
 std::string SecondsText(double seconds)
 {
     char text[32];
-    std::snprintf(text, sizeof text, "%g", seconds);
+    std::snprintf(text, sizeof text, "%.15g", seconds);
     return text;
 }
+
+std::string LineText(const Step& step) { return "line " + std::to_string(step.Line) + ": "; }
 
 void Print(const wire::Bytes& t, bool json)
 {
@@ -32,66 +34,81 @@ void Print(const wire::Bytes& t, bool json)
     std::fflush(stdout);
 }
 
-// The first telegram from the destination with a right checksum; those
-// with a wrong one are printed and counted as they come.
+// Sends once what came before is printed: it answers nothing sent from now
+// on. After an ending signal nothing is sent. where goes before a complaint.
+int Send(BusLink& bus, const Outgoing& out, bool json, const std::string& where)
+{
+    for (const wire::Bytes& t : bus.TakeArrived())
+        Print(t, json);
+    if (bus.Ended())
+        return cli::Complain(Program, where + "ended by a signal; nothing sent", NoAnswer);
+    if (auto sent = bus.Send(out); !sent)
+        return cli::Complain(Program, where + sent.Error(), Refused);
+    return Answered;
+}
+
+// What came while a wait went on, besides the answer.
+struct Passed {
+    std::optional<wire::Bytes> Last;
+    int Wrong = 0;  // from the node waited for, with a wrong checksum
+};
+
+// Prints every telegram to the station as it comes, until one meets e;
+// whether one did.
+Result<bool> Await(BusLink& bus, const Expectation& e, bool json, Passed& passed)
+{
+    return bus.Receive(e.To, Clock::now() + Length(e.Within), [&](const wire::Bytes& t) {
+        Print(t, json);
+        if (Meets(e, t))
+            return true;
+        passed.Last = t;
+        const bool fromTheNode = !e.From || t[wire::SourceOffset] == *e.From;
+        passed.Wrong += fromTheNode && !wire::ChecksumHolds(t) ? 1 : 0;
+        return false;
+    });
+}
+
 int WaitForAnswer(BusLink& bus, const Options& o)
 {
-    const std::uint8_t to = o.Send.From;
-    const std::uint8_t from = *o.Send.To;
-    int wrong = 0;
-    const auto received = bus.Receive(to, Clock::now() + Length(*o.Wait), [&](const wire::Bytes& t) {
-        if (t[wire::SourceOffset] != from)
-            return false;
-        Print(t, o.Json);
-        wrong += wire::ChecksumHolds(t) ? 0 : 1;
-        return wire::ChecksumHolds(t);
-    });
+    const Expectation answer = AnswerTo(o.Send, o.Answer, *o.Wait);
+    Passed passed;
+    const auto received = Await(bus, answer, o.Json, passed);
     if (!received)
         return cli::Complain(Program, received.Error(), Refused);
     if (received.Value())
         return Answered;
-    std::string why = std::string(bus.Ended() ? "ended by a signal; " : "") + "no answer from " + std::to_string(from)
-        + " to " + std::to_string(to) + " within " + SecondsText(*o.Wait) + " s";
-    if (wrong > 0)
-        why += "; " + std::to_string(wrong) + " with a wrong checksum";
+    std::string why = std::string(bus.Ended() ? "ended by a signal; " : "") + "no answer from "
+        + std::to_string(*answer.From) + " to " + std::to_string(answer.To) + " within " + SecondsText(answer.Within)
+        + " s";
+    if (passed.Wrong > 0)
+        why += "; " + std::to_string(passed.Wrong) + " with a wrong checksum";
     return cli::Complain(Program, why, NoAnswer);
 }
 
-// A telegram that does not meet the line is passed over; the last one is
-// named when the time is up.
+// The last telegram that did not meet the line is named when the time is up.
 int Expect(BusLink& bus, const Step& step, const Expectation& e, bool json)
 {
-    std::optional<wire::Bytes> missed;
-    const auto met = bus.Receive(e.To, Clock::now() + Length(e.Within), [&](const wire::Bytes& t) {
-        if (Meets(e, t)) {
-            Print(t, json);
-            return true;
-        }
-        missed = t;
-        return false;
-    });
+    Passed passed;
+    const auto met = Await(bus, e, json, passed);
     if (!met)
-        return cli::Complain(Program, "line " + std::to_string(step.Line) + ": " + met.Error(), Refused);
+        return cli::Complain(Program, LineText(step) + met.Error(), Refused);
     if (met.Value())
         return Answered;
-    std::string why = "line " + std::to_string(step.Line) + ": " + step.Text
-        + (bus.Ended() ? ": ended by a signal before it was met" : ": not met");
-    why += missed ? "; the last telegram to " + std::to_string(e.To) + " was " + TelegramText(*missed)
-                  : "; nothing came to " + std::to_string(e.To);
+    std::string why =
+        LineText(step) + step.Text + (bus.Ended() ? ": ended by a signal before it was met" : ": not met");
+    why += passed.Last ? "; the last telegram to " + std::to_string(e.To) + " was " + TelegramText(*passed.Last)
+                       : "; nothing came to " + std::to_string(e.To);
     return cli::Complain(Program, why, NoAnswer);
 }
 
 int Run(BusLink& bus, const Step& step, bool json)
 {
-    if (const auto* out = std::get_if<Outgoing>(&step.What)) {
-        if (auto sent = bus.Send(*out); !sent)
-            return cli::Complain(Program, "line " + std::to_string(step.Line) + ": " + sent.Error(), Refused);
-        return Answered;
-    }
+    if (const auto* out = std::get_if<Outgoing>(&step.What))
+        return Send(bus, *out, json, LineText(step));
     if (const auto* e = std::get_if<Expectation>(&step.What))
         return Expect(bus, step, *e, json);
     if (auto paused = bus.Pause(Length(std::get<Pause>(step.What).Seconds)); !paused)
-        return cli::Complain(Program, "line " + std::to_string(step.Line) + ": " + paused.Error(), Refused);
+        return cli::Complain(Program, LineText(step) + paused.Error(), Refused);
     return Answered;
 }
 
@@ -99,8 +116,8 @@ int Run(BusLink& bus, const Step& step, bool json)
 
 int SendOne(BusLink& bus, const Options& o)
 {
-    if (auto sent = bus.Send(o.Send); !sent)
-        return cli::Complain(Program, sent.Error(), Refused);
+    if (const int status = Send(bus, o.Send, o.Json, ""); status != Answered)
+        return status;
     return o.Wait ? WaitForAnswer(bus, o) : Answered;
 }
 
@@ -110,7 +127,7 @@ int RunScript(BusLink& bus, const std::vector<Step>& steps, bool json)
         if (const int status = Run(bus, step, json); status != Answered)
             return status;
         if (bus.Ended())
-            return cli::Complain(Program, "line " + std::to_string(step.Line) + ": ended by a signal", NoAnswer);
+            return cli::Complain(Program, LineText(step) + "ended by a signal", NoAnswer);
     }
     return Answered;
 }

@@ -2,6 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "script.h"
 
+#include <algorithm>
+#include <map>
 #include <span>
 
 #include "cli.h"
@@ -38,45 +40,44 @@ Result<double> SecondsAfter(std::string_view keyword, std::span<const std::strin
     return s;
 }
 
-// The expect line's clauses, each once, in any order: cmd, from, data, within.
+// The expect line's clauses, each once, in any order: cmd, from, data,
+// within. Each takes the place of what the answer it starts from has.
 class ExpectParser {
 public:
-    explicit ExpectParser(std::uint8_t to) { e_.To = to; }
+    explicit ExpectParser(const Expectation& answer) : e_(answer) { }
     Result<Expectation> Parse(std::span<const std::string_view> words);
 
 private:
-    Result<> Clause(std::span<const std::string_view> words, std::size_t& i);
+    using Clause = Result<> (ExpectParser::*)(std::span<const std::string_view> words, std::size_t& i);
+
     Result<> Command(std::span<const std::string_view> words, std::size_t& i);
     Result<> Sender(std::span<const std::string_view> words, std::size_t& i);
     Result<> Data(std::span<const std::string_view> words, std::size_t& i);
     Result<> Within(std::span<const std::string_view> words, std::size_t& i);
 
     Expectation e_;
-    bool within_ = false;
+    std::vector<std::string_view> given_;
 };
 
 Result<Expectation> ExpectParser::Parse(std::span<const std::string_view> words)
 {
-    for (std::size_t i = 0; i < words.size(); ++i)
-        if (auto taken = Clause(words, i); !taken)
+    static const std::map<std::string_view, Clause> Clauses{
+        {"cmd", &ExpectParser::Command},
+        {"from", &ExpectParser::Sender},
+        {"data", &ExpectParser::Data},
+        {"within", &ExpectParser::Within},
+    };
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const auto clause = Clauses.find(words[i]);
+        if (clause == Clauses.end() || std::ranges::find(given_, words[i]) != given_.end())
+            return Failure{"\"" + std::string(words[i]) + "\" is not one of cmd, from, data, within, each once"};
+        given_.push_back(clause->first);
+        if (auto taken = (this->*clause->second)(words, i); !taken)
             return Failure{taken.Error()};
-    if (!within_)
+    }
+    if (std::ranges::find(given_, "within") == given_.end())
         return Failure{"expect needs \"within SECONDS\""};
     return e_;
-}
-
-Result<> ExpectParser::Clause(std::span<const std::string_view> words, std::size_t& i)
-{
-    const std::string_view keyword = words[i];
-    if (keyword == "cmd" && !e_.Cmd)
-        return Command(words, i);
-    if (keyword == "from" && !e_.From)
-        return Sender(words, i);
-    if (keyword == "data" && !e_.Data)
-        return Data(words, i);
-    if (keyword == "within" && !within_)
-        return Within(words, i);
-    return Failure{"\"" + std::string(keyword) + "\" is not one of cmd, from, data, within, each once"};
 }
 
 Result<> ExpectParser::Within(std::span<const std::string_view> words, std::size_t& i)
@@ -85,7 +86,6 @@ Result<> ExpectParser::Within(std::span<const std::string_view> words, std::size
     if (!s)
         return Failure{s.Error()};
     e_.Within = s.Value();
-    within_ = true;
     return {};
 }
 
@@ -121,18 +121,19 @@ Result<> ExpectParser::Data(std::span<const std::string_view> words, std::size_t
     return {};
 }
 
-Result<Step> SendStep(std::span<const std::string_view> rest, const Outgoing& start, std::uint8_t& source)
+// The answer to the send becomes what the next expect lines wait for.
+Result<Step> SendStep(std::span<const std::string_view> rest, const Outgoing& start, Expectation& answer)
 {
     auto out = ParseSendWords(rest, start);
     if (!out)
         return Failure{out.Error()};
-    source = out.Value().From;
+    answer = AnswerTo(out.Value(), std::nullopt, 0);
     return Step{0, {}, out.Value()};
 }
 
-Result<Step> ExpectStep(std::span<const std::string_view> rest, std::uint8_t source)
+Result<Step> ExpectStep(std::span<const std::string_view> rest, const Expectation& answer)
 {
-    auto e = ExpectParser(source).Parse(rest);
+    auto e = ExpectParser(answer).Parse(rest);
     if (!e)
         return Failure{e.Error()};
     return Step{0, {}, e.Value()};
@@ -150,15 +151,15 @@ Result<Step> SleepStep(const Words& words)
 }
 
 // One line's step. A send line starts from the command line's addresses;
-// expect waits at the source of the send before it.
-Result<Step> ParseStep(const Words& words, const Outgoing& start, std::uint8_t& source)
+// expect starts from the answer to the send before it.
+Result<Step> ParseStep(const Words& words, const Outgoing& start, Expectation& answer)
 {
     const std::string_view verb = words.front();
     const auto rest = std::span(words).subspan(1);
     if (verb == "send")
-        return SendStep(rest, start, source);
+        return SendStep(rest, start, answer);
     if (verb == "expect")
-        return ExpectStep(rest, source);
+        return ExpectStep(rest, answer);
     if (verb == "sleep")
         return SleepStep(words);
     return Failure{"\"" + std::string(verb) + "\" is not one of send, expect, sleep"};
@@ -174,10 +175,21 @@ std::string Joined(const Words& words)
 
 }  // namespace
 
+Expectation AnswerTo(const Outgoing& sent, std::optional<std::uint8_t> cmd, double within)
+{
+    Expectation answer;
+    answer.To = sent.From;
+    answer.From = sent.To;
+    answer.Cmd = cmd.value_or(wire::AnswerCommand(sent.Telegram.Cmd));
+    answer.Within = within;
+    return answer;
+}
+
 Result<std::vector<Step>> ParseScript(std::string_view text, const Outgoing& start)
 {
     std::vector<Step> steps;
-    std::uint8_t source = start.From;
+    Expectation answer;
+    answer.To = start.From;
     int number = 0;
     for (std::size_t begin = 0; begin < text.size();) {
         const auto end = std::min(text.find('\n', begin), text.size());
@@ -186,7 +198,7 @@ Result<std::vector<Step>> ParseScript(std::string_view text, const Outgoing& sta
         begin = end + 1;
         if (words.empty())
             continue;
-        auto step = ParseStep(words, start, source);
+        auto step = ParseStep(words, start, answer);
         if (!step)
             return Failure{"line " + std::to_string(number) + ": " + step.Error()};
         step.Value().Line = number;

@@ -3,6 +3,7 @@
 #include "telegram_words.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "cli.h"
 #include "command_names.h"
@@ -73,6 +74,22 @@ Result<std::uint8_t> ParseCommand(std::span<const std::string_view> words, std::
     if (command->First == command->Last)
         return command->First;
     return PlaceInRun(*command, words, used);
+}
+
+Result<std::uint8_t> ParseCommandText(std::string_view text)
+{
+    std::vector<std::string_view> words;
+    for (std::size_t from = 0; from < text.size();) {
+        const auto end = std::min(text.find(' ', from), text.size());
+        if (end > from)
+            words.push_back(text.substr(from, end - from));
+        from = end + 1;
+    }
+    std::size_t used = 0;
+    auto cmd = ParseCommand(words, used);
+    if (cmd && used < words.size())
+        return Failure{Quoted(text) + " is more than one command"};
+    return cmd;
 }
 
 Result<Content> ParseContent(std::span<const std::string_view> words)

@@ -35,6 +35,9 @@ Result<std::uint8_t> ParseByte(std::string_view name, std::string_view text);
 // returns the code and says how many words it used.
 Result<std::uint8_t> ParseCommand(std::span<const std::string_view> words, std::size_t& used);
 
+// A command in one text, its words parted by blanks: "18", "row-request 2".
+Result<std::uint8_t> ParseCommandText(std::string_view text);
+
 // A command and up to four data bytes after it; missing ones are 0.
 Result<Content> ParseContent(std::span<const std::string_view> words);
 

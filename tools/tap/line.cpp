@@ -14,6 +14,7 @@
 #include <iterator>
 #include <utility>
 
+#include "port_refusal.h"
 #include "port_target.h"
 #include "settings_text.h"
 
@@ -134,6 +135,10 @@ Result<Device> Device::Open(const std::string& path, bool listen)
     if (error)
         return Failure{path + ": " + std::strerror(ENOENT)};
     const std::string route = device == path ? path : path + " → " + device.string();
+    // What the console never opens the tap leaves alone too, before an open
+    // that could already change what a terminal's owner sees.
+    if (const std::string refusal = PortRefusal(path, device); !refusal.empty())
+        return Failure{route + ": " + refusal};
     const int fd = ::open(device.c_str(), (listen ? O_RDONLY : O_RDWR) | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return Failure{route + ": " + RefusalText(errno, device)};

@@ -41,7 +41,8 @@ std::optional<std::string> ConfiguredSettings(const std::filesystem::path& folde
 LineFormat SpeedAndStopBits(const termios& line, const LineFormat& others);
 
 // The serial device the tap passes bytes to and from, opened and locked as
-// the console opens and locks its port.
+// the console opens and locks its port, and refused where the console
+// refuses it (port_refusal.h).
 class Device {
 public:
     // listen: read only; nothing is ever written to it.

@@ -18,6 +18,7 @@
 #include "end_signals.h"
 #include "line_capture.h"
 #include "options.h"
+#include "stand_in.h"
 #include "tap.h"
 
 namespace {
@@ -44,7 +45,7 @@ Result<LineFormat> StartFormat(const Options& o)
 // The console's end, at the line's speed and stop bits, so that a console
 // that sets neither leaves the line as it is. Its settings changes are told
 // to the master side in packet mode once the line asks for that (EXTPROC).
-Result<Pty> ConsoleEnd(const std::string& link, const LineFormat& format)
+Result<Pty> ConsoleEnd(const LineFormat& format)
 {
     auto pty = Pty::Open();
     if (!pty)
@@ -59,37 +60,16 @@ Result<Pty> ConsoleEnd(const std::string& link, const LineFormat& format)
     if (::tcsetattr(pty.Value().Slave(), TCSANOW, &line) != 0
         || ::ioctl(pty.Value().Master(), TIOCPKT, &packetMode) != 0)
         return Failure{std::string("cannot put the pseudo-terminal in packet mode: ") + std::strerror(errno)};
-    if (auto published = pty.Value().Publish(link); !published)
-        return Failure{published.Error()};
     return pty;
-}
-
-// What a link at path pointed to, so that it can be put back: in a bus
-// folder `ostrel-tap COM1` takes the place of the link to the adapter for
-// as long as it runs.
-std::optional<std::filesystem::path> LinkTarget(const std::string& path)
-{
-    std::error_code error;
-    if (!std::filesystem::is_symlink(path, error))
-        return std::nullopt;
-    auto target = std::filesystem::read_symlink(path, error);
-    return error ? std::nullopt : std::optional(target);
-}
-
-void PutBack(const std::string& path, const std::optional<std::filesystem::path>& target)
-{
-    std::error_code error;
-    if (target && !std::filesystem::is_symlink(path, error))
-        std::filesystem::create_symlink(*target, path, error);
-    if (error)
-        cli::Complain(Program, "cannot put the link " + path + " back to " + target->string() + ": " + error.message());
 }
 
 std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device& device, Result<>& failure)
 {
     if (!o.Pcapng)
         return std::nullopt;
-    auto writer = capture::PcapngWriter::Create(*o.Pcapng, capture::Application(Program), device.Route());
+    using Existing = capture::PcapngWriter::Existing;
+    auto writer = capture::PcapngWriter::Create(*o.Pcapng, o.Force ? Existing::Replace : Existing::Refuse,
+                                                capture::Application(Program), device.Route());
     if (!writer) {
         failure = Failure{writer.Error()};
         return std::nullopt;
@@ -97,17 +77,22 @@ std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device&
     return std::move(writer.Value());
 }
 
-// The console's end published, the tap run, and the link that was there
-// put back.
+// The console's end published in the place of the link that was there,
+// the tap run, and that link put back: in a bus folder `ostrel-tap COM1`
+// stands in for the link to the adapter for as long as it runs.
 int Serve(const Options& o, Device device, std::optional<capture::PcapngWriter> file, const LineFormat& format)
 {
     std::optional<Pty> pty;
-    const auto previous = o.Listen ? std::nullopt : LinkTarget(o.Link);
+    std::optional<StandIn> link;
     if (!o.Listen) {
-        auto console = ConsoleEnd(o.Link, format);
+        auto console = ConsoleEnd(format);
         if (!console)
             return cli::Complain(Program, console.Error());
+        auto taken = StandIn::Take(o.Link, console.Value().SlaveName());
+        if (!taken)
+            return cli::Complain(Program, taken.Error());
         pty.emplace(std::move(console.Value()));
+        link.emplace(std::move(taken.Value()));
     }
     const std::string ready =
         o.Listen ? "listening to " + device.Route() : device.Route() + " on " + o.Link + " (" + pty->SlaveName() + ")";
@@ -118,15 +103,25 @@ int Serve(const Options& o, Device device, std::optional<capture::PcapngWriter> 
                 Outputs(std::move(file), o.Text ? std::optional<TextOutput>(STDOUT_FILENO) : std::nullopt), format);
         status = tap.Run();
     }
-    PutBack(o.Link, previous);
+    if (link)
+        link->PutBack();
     return status;
 }
 
+// What a tap that did not end left at the link is mended first: in a bus
+// folder its dead link stands where `ostrel-tap COM1` finds the adapter.
 int Start(const Options& o)
 {
     const auto format = StartFormat(o);
     if (!format)
         return cli::ComplainAboutUsage(Program, format.Error());
+    if (!o.Listen) {
+        const auto recovered = StandIn::Recover(o.Link);
+        if (!recovered)
+            return cli::Complain(Program, recovered.Error());
+        if (!recovered.Value().empty())
+            cli::Complain(Program, recovered.Value(), cli::Done);
+    }
     auto device = Device::Open(o.Device, o.Listen);
     if (!device)
         return cli::Complain(Program, device.Error());
@@ -135,7 +130,7 @@ int Start(const Options& o)
     Result<> failure;
     auto file = CaptureFile(o, device.Value(), failure);
     if (!failure)
-        return cli::Complain(Program, failure.Error());
+        return cli::ComplainAboutUsage(Program, failure.Error());
     return Serve(o, std::move(device.Value()), std::move(file), format.Value());
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "option_table.h"
+#include "project_file.h"
 #include "settings_text.h"
 
 namespace ostrel::tap {
@@ -33,9 +34,8 @@ Result<> SetListen(Options& o, std::string_view v)
 
 // Matched whole: "--text=1" is no flag but an unknown option.
 const std::map<std::string_view, std::function<void(Options&)>> Flags{
-    {"--text", [](Options& o) { o.Text = true; }},
-    {"--help", [](Options& o) { o.Help = true; }},
-    {"-h", [](Options& o) { o.Help = true; }},
+    {"--text", [](Options& o) { o.Text = true; }},       {"--force", [](Options& o) { o.Force = true; }},
+    {"--help", [](Options& o) { o.Help = true; }},       {"-h", [](Options& o) { o.Help = true; }},
     {"--version", [](Options& o) { o.Version = true; }},
 };
 
@@ -67,6 +67,14 @@ const cli::OptionTable<Options> Table = [] {
     return table;
 }();
 
+// The dissector this tap goes with: the build's, or the one installed
+// with it.
+std::string Dissector()
+{
+    return cli::BuiltOrInstalled(OSTREL_TAP_BUILD_FOLDER, OSTREL_TAP_DISSECTOR, OSTREL_TAP_INSTALLED_DISSECTOR)
+        .string();
+}
+
 }  // namespace
 
 Result<Options> ParseOptions(std::span<const std::string_view> args)
@@ -94,6 +102,11 @@ its port: a device another program holds is refused, naming it), publishes a
 pseudo-terminal as ./COM1 for the console, and passes every byte both ways
 as it comes. Start the console in the same folder as usual.
 
+A device the console never opens is refused the same way, before anything
+touches it, with the reason: the system console, another program's
+terminal (a controlling terminal, /dev/tty, or a pseudo-terminal made after
+the link to it), a port whose lock path holds anything but a lock file.
+
 The console's speed and stop bits reach the device as the console sets
 them. A pseudo-terminal carries no parity and always 8 data bits, so those
 two are taken from the settings of the ostrel.INT beside the link (its first
@@ -103,16 +116,20 @@ else from --settings, else 8 data bits without parity.
 Options:
   --link PATH      where to put the link to the pseudo-terminal (default
                    ./COM1). A link already there gives way to the tap's while
-                   it runs and is put back at the end, so that in a bus
-                   folder "ostrel-tap COM1" taps the adapter COM1 leads to;
-                   anything else there is left alone and the tap refuses to
-                   start.
+                   it runs: it is kept beside it as PATH.before-ostrel-tap,
+                   replaced by the tap's in one rename and renamed back at
+                   the end, so that the folder never lacks it, not even after
+                   SIGKILL or a power cut. In a bus folder "ostrel-tap COM1"
+                   so taps the adapter COM1 leads to. Anything else there is
+                   left alone and the tap refuses to start.
   --listen DEVICE  listen only: no pseudo-terminal, nothing is ever sent to
                    DEVICE. For a second adapter on an RS-485 bus, to see every
                    station's telegrams. All records are inbound.
   --pcapng FILE    write the records to FILE, pcapng with link type
-                   LINKTYPE_USER0 (147); tools/wireshark/ostrel.lua shows them
-                   in Wireshark
+                   LINKTYPE_USER0 (147), for Wireshark (below). FILE is made
+                   new: one there already is refused, unless --force
+  --force          let --pcapng replace a regular file; a link, a FIFO or a
+                   device there is refused all the same
   --text           one line a record on standard output (the default without
                    --pcapng)
   --settings S     the line's settings BAUD,PARITY,DATA,STOP (e.g. 19200,E,7,2)
@@ -124,7 +141,25 @@ Options:
 Each direction is cut into telegrams as a node cuts it: a start byte 0x55
 and the eight bytes after it. Bytes that frame into no telegram are records
 of their own, marked as noise. A record's time is that of its first byte.
-Outbound is what the console sent, inbound what reached it.
+Outbound is what the console sent, inbound what reached it. A record holds
+only what reached the other side: the device once it took the bytes, the
+console once it read them. What the tap had read and not passed on when it
+ends is left out, and taken back from the pseudo-terminal so that the
+console never gets it either.
+
+A tap that did not end (killed with SIGKILL, a power cut) leaves its dead
+link and the kept one beside it. The next tap started there puts the kept
+link back first, and says so; while another tap runs there, or when the
+link was changed since, it refuses to start and leaves both as they are.
+The console writes no files: its box's details and standard error say how
+to put the link back (ostrel-tap COM1, or mv COM1.before-ostrel-tap COM1).
+
+Wireshark and tshark show the records with the Ostrel dissector:
+  tshark -X lua_script:)help"
+        + Dissector() + R"help( -r FILE
+The package ostrel-tools installs it into Wireshark's Lua plugin folder,
+where both find it by themselves, without -X. Given two copies, they use
+the first they load (the plugin folder's) and pass over the other.
 
 Lines on standard output with --text, e.g.:
   14:02:17.123456 out to 4 from 1 cmd 16 row-request data 0 0 0 0 checksum ok
@@ -135,15 +170,18 @@ Lines on standard output with --text, e.g.:
 On standard error: "ostrel-tap: DEVICE on ./COM1 (/dev/pts/7), line at
 9600,N,8,1" once the link exists ("ostrel-tap: listening to DEVICE, line at
 ..." with --listen), "ostrel-tap: line set to 19200,E,7,2" at each change of
-the line's settings, and why the tap stopped. The line comes first: when
-the capture file cannot be written (a full disk, a removed folder), or
-standard output takes no lines for 4 MiB of them, that output stops with
-one line saying why, and the bytes go on.
+the line's settings, "ostrel-tap: at the end, 5120 bytes read from the device
+had not reached the console, and 90 bytes read from the console had not
+reached the device; they are not recorded" when some had not, and why the
+tap stopped. The line comes first: when the capture file cannot be written
+(a full disk, a removed folder), or standard output takes no lines for
+4 MiB of them, that output stops with one line saying why, and the bytes
+go on.
 
 SIGINT, SIGTERM and SIGHUP end the tap; the capture file is closed whole.
 Exit status: 0 ended by a signal, or --help or --version; 1 the device, the
 pseudo-terminal or the link could not be set up, or the device went away;
-2 bad options.
+2 bad options, or a --pcapng FILE that cannot be made.
 )help";
 }
 

@@ -19,6 +19,7 @@ struct Options {
     bool Listen = false;                  // --listen: no pseudo-terminal, nothing sent
     std::string Link = "./COM1";          // where the console finds the pseudo-terminal
     std::optional<std::string> Pcapng;    // the capture file
+    bool Force = false;                   // --force: Pcapng may replace a regular file
     bool Text = false;                    // one line a record on standard output
     std::optional<std::string> Settings;  // "19200,E,7,2": the line's settings until the console sets its own
     bool Help = false;

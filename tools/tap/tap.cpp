@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tap.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +30,11 @@ constexpr std::size_t LongestBacklog = 65536;
 // handed to the system at least this often.
 constexpr auto QuietAfter = 50ms;
 constexpr auto FlushEvery = 100ms;
+// A pseudo-terminal holds some KiB, a few tens at most: of what was passed
+// to the console, all but this much has surely been read. While the rest
+// may wait there, it is looked at this often.
+constexpr std::size_t MostUnread = std::size_t{256} << 10;
+constexpr auto LookAgainAfter = 10ms;
 
 void Say(const std::string& what) { cli::Complain(Program, what, 0); }
 
@@ -77,20 +84,26 @@ Tap::Tap(const Options& options, Device device, std::optional<Pty> pty, Outputs 
 int Tap::Run()
 {
     while (!cli::EndRequested() && lost_.empty() && Turn()) { }
+    const std::string undelivered = Undelivered();
     in_.Framing.Finish(records_);
     out_.Framing.Finish(records_);
     outputs_.Write(records_);
     outputs_.Close();
+    if (!undelivered.empty())
+        Say(undelivered);
     if (!lost_.empty())
         return cli::Complain(Program, lost_);
     return cli::Done;
 }
 
-// One wait and what came of it; false once the device failed.
+// One wait and what came of it; false once the device failed. What the
+// console has read is recorded before what it sends after it.
 bool Tap::Turn()
 {
     if (!Wait())
         return false;
+    if (pty_)
+        RecordWhatWasRead();
     if (deviceWritable_ && !Drain(device_.Fd(), out_))
         return false;
     if (consoleWritable_)
@@ -107,8 +120,8 @@ bool Tap::Turn()
 // for what it sends on, writing while its own backlog waits.
 short Tap::Events(const Way& from, const Way& to)
 {
-    short events = to.Backlog.size() < LongestBacklog ? POLLIN : 0;
-    if (!from.Backlog.empty())
+    short events = to.Backlog.Size() < LongestBacklog ? POLLIN : 0;
+    if (!from.Backlog.Empty())
         events |= POLLOUT;
     return events;
 }
@@ -150,9 +163,11 @@ bool Tap::FromDevice()
         lost_ = device_.Route() + " lost: " + (n == 0 ? std::string("end of file") : std::strerror(errno));
         return false;
     }
+    const std::span bytes(chunk.data(), static_cast<std::size_t>(n));
     if (pty_)
-        Pass(pty_->Master(), in_, chunk.data(), static_cast<std::size_t>(n));
-    Record(in_, chunk.data(), static_cast<std::size_t>(n));
+        Pass(pty_->Master(), in_, bytes, capture::Now());
+    else
+        Record(in_, bytes, capture::Now());
     return true;
 }
 
@@ -169,10 +184,7 @@ void Tap::FromConsole()
             ConsoleChangedSettings();
         return;
     }
-    const std::size_t count = n.Value() - 1;
-    if (!Pass(device_.Fd(), out_, packet.data() + 1, count))
-        return;
-    Record(out_, packet.data() + 1, count);
+    Pass(device_.Fd(), out_, std::span(packet).subspan(1, n.Value() - 1), capture::Now());
 }
 
 void Tap::ConsoleChangedSettings()
@@ -197,9 +209,9 @@ void Tap::ConsoleChangedSettings()
 
 // Writes what the side takes now: how many bytes it took, or nothing when
 // the write failed; a failed device is lost.
-std::optional<std::size_t> Tap::WriteNow(int to, const std::uint8_t* bytes, std::size_t count)
+std::optional<std::size_t> Tap::WriteNow(int to, std::span<const std::uint8_t> bytes)
 {
-    const ssize_t n = ::write(to, bytes, count);
+    const ssize_t n = ::write(to, bytes.data(), bytes.size());
     if (n >= 0 || errno == EAGAIN || errno == EINTR)
         return n > 0 ? static_cast<std::size_t>(n) : 0;
     if (to == device_.Fd())
@@ -208,35 +220,95 @@ std::optional<std::size_t> Tap::WriteNow(int to, const std::uint8_t* bytes, std:
 }
 
 // Writes what the side takes now and keeps the rest, behind what waits
-// already; false once the device failed.
-bool Tap::Pass(int to, Way& way, const std::uint8_t* bytes, std::size_t count)
+// already.
+void Tap::Pass(int to, Way& way, std::span<const std::uint8_t> bytes, capture::Timestamp time)
 {
-    if (!way.Backlog.empty()) {
-        way.Backlog.insert(way.Backlog.end(), bytes, bytes + count);
-        return true;
-    }
-    const std::optional<std::size_t> taken = WriteNow(to, bytes, count);
-    if (!taken)
-        return to != device_.Fd();
-    way.Backlog.insert(way.Backlog.end(), bytes + *taken, bytes + count);
-    return true;
+    std::size_t taken = 0;
+    if (way.Backlog.Empty())
+        taken = WriteNow(to, bytes).value_or(0);
+    Delivered(way, bytes.first(taken), time);
+    way.Backlog.Append(bytes.subspan(taken), time);
 }
 
 bool Tap::Drain(int to, Way& way)
 {
-    const std::optional<std::size_t> taken = WriteNow(to, way.Backlog.data(), way.Backlog.size());
+    const std::optional<std::size_t> taken = WriteNow(to, way.Backlog.Bytes());
     if (!taken)
         return to != device_.Fd();
-    way.Backlog.erase(way.Backlog.begin(), way.Backlog.begin() + static_cast<std::ptrdiff_t>(*taken));
+    way.Backlog.TakeFront(*taken, [&](auto bytes, auto time) { Delivered(way, bytes, time); });
     return true;
 }
 
-void Tap::Record(Way& way, const std::uint8_t* bytes, std::size_t count)
+// What the device took has reached it; what the pseudo-terminal took
+// reaches the console once the console reads it.
+void Tap::Delivered(Way& way, std::span<const std::uint8_t> bytes, capture::Timestamp time)
 {
-    way.Framing.Take({bytes, count}, capture::Now(), records_);
+    if (&way == &in_)
+        way.Unread.Append(bytes, time);
+    else
+        Record(way, bytes, time);
+}
+
+void Tap::Record(Way& way, std::span<const std::uint8_t> bytes, capture::Timestamp time)
+{
+    if (bytes.empty())
+        return;
+    way.Framing.Take(bytes, time, records_);
     way.LastByte = Clock::now();
     way.Quiet = false;
     unflushed_ = true;
+}
+
+// The bytes the console has read are recorded: all of them once nothing
+// waits in the pseudo-terminal, else all but what it can hold.
+void Tap::RecordWhatWasRead()
+{
+    if (in_.Unread.Empty())
+        return;
+    pollfd waiting{pty_->Slave(), POLLIN, 0};
+    const bool allRead = ::poll(&waiting, 1, 0) == 0;
+    const std::size_t read = allRead ? in_.Unread.Size() : in_.Unread.Size() - std::min(in_.Unread.Size(), MostUnread);
+    in_.Unread.TakeFront(read, [this](auto bytes, auto time) { Record(in_, bytes, time); });
+}
+
+// What the console has not read when the tap ends is read here, so that it
+// never gets it; how many bytes that was. The tap's own descriptor of the
+// pseudo-terminal is made non-blocking, not the console's.
+std::size_t Tap::TakeBackUnread()
+{
+    const int slave = pty_->Slave();
+    ::fcntl(slave, F_SETFL, ::fcntl(slave, F_GETFL) | O_NONBLOCK);
+    std::array<std::uint8_t, 4096> chunk{};
+    std::size_t taken = 0;
+    while (true) {
+        const ssize_t n = ::read(slave, chunk.data(), chunk.size());
+        if (n > 0)
+            taken += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            return taken;
+    }
+}
+
+// At the end: what the console read of what was passed to it is recorded,
+// and what it did not read, or what the far side never took, is not. The
+// line that says how much, or nothing when every byte read was delivered.
+std::string Tap::Undelivered()
+{
+    std::size_t toConsole = in_.Backlog.Size();
+    if (pty_) {
+        const std::size_t takenBack = TakeBackUnread();
+        in_.Unread.TakeFront(in_.Unread.Size() - std::min(takenBack, in_.Unread.Size()),
+                             [this](auto bytes, auto time) { Record(in_, bytes, time); });
+        toConsole += takenBack;
+    }
+    const std::size_t toDevice = out_.Backlog.Size();
+    std::string parts;
+    if (toConsole > 0)
+        parts = std::to_string(toConsole) + " bytes read from the device had not reached the console";
+    if (toDevice > 0)
+        parts += (parts.empty() ? "" : ", and ") + std::to_string(toDevice)
+            + " bytes read from the console had not reached the device";
+    return parts.empty() ? parts : "at the end, " + parts + "; they are not recorded";
 }
 
 // Ends the noise runs of quiet directions, writes the records, and hands
@@ -260,7 +332,8 @@ void Tap::Tidy()
     }
 }
 
-// The next moment Tidy has something to do; none while all is quiet.
+// The next moment Tidy has something to do; none while all is quiet and
+// the console has read all that was passed to it.
 std::optional<Tap::Clock::duration> Tap::UntilTidy() const
 {
     std::optional<Clock::time_point> due;
@@ -270,6 +343,8 @@ std::optional<Tap::Clock::duration> Tap::UntilTidy() const
             earliest(way->LastByte + QuietAfter);
     if (unflushed_)
         earliest(lastFlush_ + FlushEvery);
+    if (!in_.Unread.Empty())
+        earliest(Clock::now() + LookAgainAfter);
     if (!due)
         return std::nullopt;
     return std::max(Clock::duration::zero(), *due - Clock::now());

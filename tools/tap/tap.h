@@ -14,6 +14,7 @@
 #include "pcapng.h"
 #include "pty.h"
 #include "text_output.h"
+#include "timed_bytes.h"
 
 namespace ostrel::tap {
 
@@ -41,7 +42,9 @@ private:
 
 // The tap's one loop: bytes from the device go to the pseudo-terminal and
 // bytes from it to the device at once, as far as each side takes them; only
-// then are they framed and recorded. Changes the console makes to the
+// then are they framed and recorded. What the device took was delivered;
+// what the pseudo-terminal took was delivered once the console has read
+// it. Only what was delivered is recorded. Changes the console makes to the
 // pseudo-terminal's settings reach the device.
 class Tap {
 public:
@@ -53,12 +56,14 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    using Bytes = std::vector<std::uint8_t>;
 
-    // One direction: its framing, and the bytes the far side has not taken yet.
+    // One direction: its framing, the bytes the far side has not taken
+    // yet, and those the pseudo-terminal took that the console may not have
+    // read yet.
     struct Way {
         capture::Framing Framing;
-        Bytes Backlog;
+        TimedBytes Backlog;
+        TimedBytes Unread;
         Clock::time_point LastByte{};
         bool Quiet = true;
     };
@@ -69,10 +74,14 @@ private:
     bool FromDevice();
     void FromConsole();
     void ConsoleChangedSettings();
-    std::optional<std::size_t> WriteNow(int to, const std::uint8_t* bytes, std::size_t count);
-    bool Pass(int to, Way& way, const std::uint8_t* bytes, std::size_t count);
+    std::optional<std::size_t> WriteNow(int to, std::span<const std::uint8_t> bytes);
+    void Pass(int to, Way& way, std::span<const std::uint8_t> bytes, capture::Timestamp time);
     bool Drain(int to, Way& way);
-    void Record(Way& way, const std::uint8_t* bytes, std::size_t count);
+    void Delivered(Way& way, std::span<const std::uint8_t> bytes, capture::Timestamp time);
+    void Record(Way& way, std::span<const std::uint8_t> bytes, capture::Timestamp time);
+    void RecordWhatWasRead();
+    std::size_t TakeBackUnread();
+    std::string Undelivered();
     void Tidy();
     std::optional<Clock::duration> UntilTidy() const;
 
@@ -81,8 +90,8 @@ private:
     std::optional<Pty> pty_;
     Outputs outputs_;
     LineFormat format_;
-    Way in_{capture::Framing(capture::Direction::Inbound), {}};
-    Way out_{capture::Framing(capture::Direction::Outbound), {}};
+    Way in_{capture::Framing(capture::Direction::Inbound), {}, {}};
+    Way out_{capture::Framing(capture::Direction::Outbound), {}, {}};
     std::vector<capture::Record> records_;
     Clock::time_point lastFlush_ = Clock::now();
     bool unflushed_ = false;

@@ -10,6 +10,16 @@
 --   kind & 0x80      a collision on the simulated line garbled these bytes
 -- The packet flags give the direction: outbound is what the console sent.
 
+-- Wireshark runs every copy it is given: the one the package put into its
+-- plugin folder, one in a personal plugin folder, one named with
+-- -X lua_script. The first registers the protocol and the others leave it
+-- be; a second registration would fail the whole file.
+for _, name in ipairs(Dissector.list()) do
+    if name == "ostrel" then
+        return
+    end
+end
+
 -- The command codes and names of bus.h; the build writes them here.
 local commands = {}
 

@@ -6,12 +6,11 @@
 namespace ostrel::testing {
 
 // A TCP port of the loopback interface that nobody listens on now; 0 if
-// none can be had.
-int UnusedTcpPort();
+// none could be had.
+int UnusedPort();
 
 // Whether something listens on 127.0.0.1:port, as /proc/net/tcp tells it;
-// asking by connecting would count as a client (ser2net would open its
-// line).
-bool ListeningOn(int port);
+// asking by connecting would make a server such as ser2net open its line.
+bool Listening(int port);
 
 }  // namespace ostrel::testing

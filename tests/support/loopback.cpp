@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 Ostrel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "tcp_port.h"
+#include "loopback.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -15,7 +15,7 @@
 
 namespace ostrel::testing {
 
-int UnusedTcpPort()
+int UnusedPort()
 {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address{};
@@ -28,8 +28,9 @@ int UnusedTcpPort()
     return bound ? ntohs(address.sin_port) : 0;
 }
 
-// "0100007F:1F90 00000000:0000 0A": local address, remote, state LISTEN.
-bool ListeningOn(int port)
+// A line of /proc/net/tcp: "0100007F:1F90 00000000:0000 0A" is the local
+// address, the remote one, and the state LISTEN.
+bool Listening(int port)
 {
     char local[32];
     std::snprintf(local, sizeof local, "0100007F:%04X", static_cast<unsigned>(port));
