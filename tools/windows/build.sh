@@ -18,7 +18,11 @@ jobs=${3:-$(nproc)}
 only=${4:-}
 
 qt=$(JOBS=$jobs bash "$source/tools/windows/qt.sh" | tail -1)
+# Qt's toolchain file loads the compiler's from where Qt was built, another
+# clone perhaps, since gone; this tree's is the same file (the cache's name
+# holds its digest).
 cmake -S "$source" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
+  -DCMAKE_TOOLCHAIN_FILE="$qt/lib/cmake/Qt6/qt.toolchain.cmake" \
+  -DQT_CHAINLOAD_TOOLCHAIN_FILE="$source/tools/windows/mingw-toolchain.cmake" -DCMAKE_COMPILE_WARNING_AS_ERROR=ON
 [ "$only" = configure ] && exit 0
 cmake --build "$build" -j "$jobs" --target zip
