@@ -369,6 +369,27 @@ TEST_F(Bridge, NoiseAndWrongChecksumsGoToTheFaultsTopic)
     EXPECT_EQ(bad["seq"], 3);
 }
 
+// What waited in the device before the gateway opened it came while nobody
+// owned the line, at times nobody can tell, and could pass for the answer
+// to a command that was waiting at the broker: it is dropped, as
+// ostrel-send drops it, and the first telegram published is the first the
+// line carries after the open.
+TEST_F(Bridge, WhatWaitedInTheDeviceAtOpenIsDropped)
+{
+    Peer watcher(broker.Port(), "watcher");
+    watcher.Subscribe(Base + "telegrams");
+    watcher.Subscribe(Base + "faults");
+    ASSERT_NO_FATAL_FAILURE(StartLine());
+    ASSERT_TRUE(line->WriteAll(WireString(Numbered(7)) + Bytes({0xAA}), 10s));
+    ASSERT_NO_FATAL_FAILURE(StartGateway());
+    ASSERT_TRUE(line->WriteAll(WireString(Numbered(8)), 10s));
+    const auto got = watcher.WaitOn(Base + "telegrams", [](const auto& m) { return !m.empty(); });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(Number(Json(got[0].Payload)), 8u) << got[0].Payload;
+    EXPECT_EQ(Json(got[0].Payload)["seq"].toInt(), 1);
+    EXPECT_TRUE(watcher.On(Base + "faults").empty()) << watcher.On(Base + "faults")[0].Payload;
+}
+
 // Each command's outcome goes where it asked; a payload that is no
 // command is refused and the gateway goes on.
 TEST_F(Bridge, EachCommandGetsItsOutcome)

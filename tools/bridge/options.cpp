@@ -298,9 +298,11 @@ Puts a bus of the Ostrel console on an MQTT broker, so that operators on
 several machines watch and drive it at once. In a bus folder,
 ostrel-bridge --gateway owns the line: it reads ostrel.INT and opens the port
 as the console does (the folder's COMn entry, else /dev/ttyS(n-1); locked
-against other programs; never another program's terminal; opened again
-about once a second after a loss), publishes every telegram it reads, and
-puts the commands it is sent on the line one at a time. On an operator's
+against other programs; never what the console never opens, such as
+another program's terminal; opened again about once a second after a
+loss), drops what the device received before it was opened, publishes
+every telegram it reads after that, and puts the commands it is sent on
+the line one at a time. On an operator's
 machine, ostrel-bridge --pty LINK makes a pseudo-terminal whose far end is
 that bus: the console, ostrel-send and ostrel-tap take a COM1 link to it as
 they take an adapter, and the gateway stays the line's only writer.

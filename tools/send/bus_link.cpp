@@ -33,7 +33,6 @@ Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice, const b
     std::unique_ptr<BusLink> link(new BusLink(state.Value(), ended));
     if (auto opened = bus::Open(link->serial_, link->state_); !opened)
         return Failure{opened.Error()};
-    link->serial_.DiscardInput();
     return link;
 }
 

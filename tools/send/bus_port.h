@@ -8,6 +8,7 @@
 #include <string>
 
 #include "declarations.h"
+#include "qt_serial_component.h"
 #include "result.h"
 #include "serial_component.h"
 #include "telegram.h"
@@ -31,8 +32,10 @@ Result<Declarations> ChosenPort(const PortChoice& choice);
 
 // Opens the port of the state with the console's set-up, its refusals
 // included; the start-up failure in one line ("No contact with COM-Port  1:
-// ./COM1 → ...").
-Result<> Open(SerialComponent& serial, const Declarations& state);
+// ./COM1 → ..."). What the device had received before it was opened is
+// dropped: it came while nobody owned the line, at times nobody can tell,
+// and answers nothing sent from now on.
+Result<> Open(QtSerialComponent& serial, const Declarations& state);
 
 // One telegram through the console's own sending: "not sent: COM-Port 1:
 // WHY" when it did not go out whole.
