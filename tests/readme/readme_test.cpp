@@ -6,8 +6,9 @@
 // built programs. What a test machine cannot have is stood in for, and no
 // more (tests/README.md lists it): an adapter's device name is a link to
 // the simulated node, the bus host is 127.0.0.1 with ser2net serving a
-// node of its own there, the packages' programs are the built ones, and a
-// window a program opens on the private display is closed once it is up.
+// node of its own there, the broker a block starts listens on a port the
+// test chose, the packages' programs are the built ones, and a window a
+// program opens on the private display is closed once it is up.
 
 #include <gtest/gtest.h>
 
@@ -55,6 +56,10 @@ const std::regex AdapterName(R"(/dev/(ttyUSB[0-9]+|ttyACM[0-9]+|serial/by-(id|pa
 // The TCP port in the accepter of the README's ser2net.yaml; the shell
 // blocks reach it as bushost:PORT.
 const std::regex Accepter(R"(\btcp,([0-9]+)\b)");
+// The port of the broker a block starts, in its mosquitto.conf; the blocks
+// reach it by that number. A fixed port would meet the same recipe's broker
+// in another test run on the machine.
+const std::regex BrokerListener(R"(\blistener ([0-9]+)\b)");
 
 std::set<std::string> AdapterNames(const std::string& text)
 {
@@ -150,6 +155,7 @@ protected:
         windows.emplace(xserver.Display());
         ASSERT_NO_FATAL_FAILURE(PlugInTheAdapter());
         ASSERT_NO_FATAL_FAILURE(StartTheBusHost());
+        FindTheBrokerPort();
         ASSERT_NO_FATAL_FAILURE(InstallThePrograms());
     }
 
@@ -170,12 +176,25 @@ protected:
         }
     }
 
-    void PlugInTheAdapter()
+    std::string RunBlocksText() const
     {
         std::string text;
         for (const FencedBlock& block : BlocksOf(readme, "sh"))
             text += block.NotRun ? "" : block.Text;
-        PlugInAdapter(root.Path() / "adapter", "4,5", text, adapter);
+        return text;
+    }
+
+    void PlugInTheAdapter() { PlugInAdapter(root.Path() / "adapter", "4,5", RunBlocksText(), adapter); }
+
+    // The port the README's broker listens on. The test's port for it is
+    // chosen only when a block is about to name it, so that it is still
+    // free when the block's broker takes it.
+    void FindTheBrokerPort()
+    {
+        const std::string text = RunBlocksText();
+        std::smatch listener;
+        if (std::regex_search(text, listener, BrokerListener))
+            readmeBrokerPort = listener[1];
     }
 
     // The README's ser2net.yaml, its adapter the bus host's own node, its
@@ -258,14 +277,29 @@ protected:
                                          "PROMPT_COMMAND"});
     }
 
-    // The block as the test pastes it: adapters and the bus host stood in for.
-    std::string Mapped(const std::string& text) const
+    // The block as the test pastes it: adapters, the bus host and the
+    // broker's port stood in for.
+    std::string Mapped(const std::string& text)
     {
         std::string mapped = WithAdaptersUnder(text, root.Path() / "adapter");
-        if (port == 0)
-            return mapped;
-        return std::regex_replace(mapped, std::regex("\\bbushost:" + readmePort + "\\b"),
-                                  "127.0.0.1:" + std::to_string(port));
+        if (port != 0)
+            mapped = std::regex_replace(mapped, std::regex("\\bbushost:" + readmePort + "\\b"),
+                                        "127.0.0.1:" + std::to_string(port));
+        return WithTheBrokerPort(mapped);
+    }
+
+    std::string WithTheBrokerPort(const std::string& text)
+    {
+        if (readmeBrokerPort.empty())
+            return text;
+        const std::regex named("\\b" + readmeBrokerPort + "\\b");
+        if (!std::regex_search(text, named))
+            return text;
+        if (brokerPort == 0)
+            brokerPort = testing::UnusedPort();
+        if (brokerPort == 0)
+            return text;
+        return std::regex_replace(text, named, std::to_string(brokerPort));
     }
 
     // A program's window is closed once it is up, and again every few
@@ -342,6 +376,8 @@ protected:
     std::optional<testing::Child> ser2net;
     std::string readmePort;
     int port = 0;
+    std::string readmeBrokerPort;
+    int brokerPort = 0;
 };
 
 // Every block that is not marked as not run, in order, in one shell that
