@@ -112,8 +112,7 @@ void Broker::WriteConfiguration()
                                               EnvironmentWith({}),
                                               folder_.Path(),
                                               folder_.Path() / "mosquitto.out"});
-    const bool up =
-        WaitUntil([&] { return Listening(port_) && Listening(securePort_) && Listening(tlsPort_); }, 10s);
+    const bool up = WaitUntil([&] { return Listening(port_) && Listening(securePort_) && Listening(tlsPort_); }, 10s);
     if (up)
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "Mosquitto does not listen on its ports: " << Log()
