@@ -4,8 +4,11 @@
 
 #include <utility>
 
+#include <QBackingStore>
+#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace ostrel {
 
@@ -17,6 +20,14 @@ QRect Around(const std::vector<CachedLineEdit*>& boxes)
     for (const CachedLineEdit* box : boxes)
         around |= box->geometry();
     return around;
+}
+
+// X11's backing store is an image in the program (or its shared memory)
+// that a flush puts onto the window; so is the offscreen platform's.
+bool TakesDirectDrawing()
+{
+    const QString platform = QGuiApplication::platformName();
+    return platform == QLatin1String("xcb") || platform == QLatin1String("offscreen");
 }
 
 }  // namespace
@@ -33,6 +44,7 @@ ReceivedView::ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes)
     for (CachedLineEdit* box : boxes_) {
         box->DrawnByView(*this);
         box->SetScreenReaderOn(QAccessible::isActive());
+        connect(box, &CachedLineEdit::ShownTextChanged, this, [this, box] { BoxChanged(*box); });
     }
     raise();
     QAccessible::installActivationObserver(this);
@@ -46,21 +58,68 @@ void ReceivedView::accessibilityActiveChanged(bool active)
         box->SetScreenReaderOn(active);
 }
 
+// The texts of a frame come one after the other; they are drawn together
+// once the program goes back to the window's events.
+void ReceivedView::BoxChanged(const CachedLineEdit& box)
+{
+    if (box.PaintsItself())
+        return;
+    changed_ += box.ChangedPart().translated(box.pos() - pos());
+    if (drawQueued_)
+        return;
+    drawQueued_ = true;
+    QMetaObject::invokeMethod(this, &ReceivedView::DrawChanged, Qt::QueuedConnection);
+}
+
+void ReceivedView::DrawChanged()
+{
+    drawQueued_ = false;
+    const QRegion changed = std::exchange(changed_, {});
+    if (!changed.isEmpty() && !DrawOnScreen(changed))
+        update(changed);
+}
+
+bool ReceivedView::DrawOnScreen(const QRegion& region)
+{
+    QWidget& top = *window();
+    QBackingStore* store = top.backingStore();
+    QWindow* handle = top.windowHandle();
+    if (!TakesDirectDrawing() || !store || !handle || !handle->isExposed() || !isVisible() || !updatesEnabled())
+        return false;
+    const QPoint offset = mapTo(&top, QPoint());
+    const QRegion onWindow = region.translated(offset);
+    store->beginPaint(onWindow);
+    {
+        QPainter painter(store->paintDevice());
+        painter.translate(offset);
+        painter.setClipRegion(region);
+        PaintBoxes(painter, region);
+    }
+    store->endPaint();
+    store->flush(onWindow, handle);
+    return true;
+}
+
 // What each box painted by itself: the boxes in their stacking order, each
 // over the window and the boxes before it, each only where the window is
 // repainted.
 void ReceivedView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    PaintBoxes(painter, event->region());
+}
+
+void ReceivedView::PaintBoxes(QPainter& painter, const QRegion& region)
+{
     for (CachedLineEdit* box : boxes_) {
         const QRect place = box->geometry().translated(-pos());
-        const QRegion region = event->region().intersected(place);
-        if (region.isEmpty() || box->isHidden())
+        const QRegion part = region.intersected(place);
+        if (part.isEmpty() || box->isHidden())
             continue;
         painter.save();
-        painter.setClipRegion(region);
+        painter.setClipRegion(part);
         painter.translate(place.topLeft());
-        box->PaintInView(painter, region.translated(-place.topLeft()));
+        box->PaintInView(painter, part.translated(-place.topLeft()));
         painter.restore();
     }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAccessible>
+#include <QRegion>
 #include <QWidget>
 
 #include "cached_line_edit.h"
@@ -22,6 +23,15 @@ namespace ostrel {
 // above a widget it repaints, and under the boxes it looked through all.
 // While a screen reader is on, every box's line edit holds the text shown,
 // as the reader reads it there.
+//
+// What new texts change of the boxes, the inside of their frames, is drawn
+// straight into the window's backing store and sent to the display server
+// as those rectangles alone, once the frame's texts are all given: nothing
+// lies over the inside of a box but the box, so Qt's repaint of the window
+// under them, of the other controls and of the view would only paint what
+// the box's look then covers. Where the platform's backing store is not
+// known to take it (Wayland's buffers wait for the compositor), or the
+// window is not on the screen, the view is repainted as any widget.
 class ReceivedView : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 
@@ -39,8 +49,17 @@ protected:
 
 private:
     void accessibilityActiveChanged(bool active) override;
+    void BoxChanged(const CachedLineEdit& box);
+    void DrawChanged();
+    bool DrawOnScreen(const QRegion& region);
+    // The boxes' part in region (view coordinates) onto a painter that
+    // stands at the view's top left.
+    void PaintBoxes(QPainter& painter, const QRegion& region);
 
     std::vector<CachedLineEdit*> boxes_;
+    // What new texts changed since the last frame was drawn.
+    QRegion changed_;
+    bool drawQueued_ = false;
 };
 
 }  // namespace ostrel
