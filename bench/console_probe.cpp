@@ -140,7 +140,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
-    ostrel::SendFramesOverTheConnection();
     QApplication application(argc, argv);
 
     Declarations state;

@@ -63,12 +63,6 @@ bool BytesWaiting(const Declarations& state, SerialComponent& serial)
 
 }  // namespace
 
-void SendFramesOverTheConnection()
-{
-    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-}
-
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
                                const QString& folder)
 {

@@ -22,15 +22,6 @@ namespace ostrel {
 // when the port set-up fails beyond repair.
 using ProgramEnd = std::function<void(int status)>;
 
-// Has Qt send the window's frames to the X server over the connection, not
-// through shared memory, unless the user chose; before the application is
-// made, and only where Qt is to use X11 (QT_QPA_PLATFORM says xcb, as the
-// display check leaves it where X11 alone answers). Under a stream the window repaints a few dozen small boxes 30
-// times a second, and through shared memory Qt waits for the server at
-// every paint until it has read the last one: sending the few kilobytes
-// took up to a sixth less of the console's time, the server's included.
-void SendFramesOverTheConnection();
-
 // Reads the configuration (the first echoed line creates and loads the
 // window, which opens the port), sets the start values and shows the
 // window. Null when the configuration could not be read; end was called.
