@@ -73,10 +73,8 @@ def xvfb():
     server = subprocess.Popen(
         ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            break
-        time.sleep(0.05)
+    # A loaded machine may take seconds to start it.
+    wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") or server.poll() is not None, 60, "Xvfb")
     X_SERVERS[f":{number}"] = server.pid
     try:
         yield f":{number}"
@@ -442,6 +440,8 @@ class Program:
             self.window = "window"
 
         def shown():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"{kind} ended before its window was shown: " + read(self.out_path))
             self.window = self.window or visible_window(display, self.pid)
             return self.window is not None
         wait_for(shown, 60, f"{kind} window")
@@ -752,10 +752,16 @@ def cpu_model():
 def report_cpu(rows):
     """Each program's CPU, then its X server's, in columns of their own."""
     programs = ("gtkterm", "CuteCom", "Ostrel, panel closed", "Ostrel, panel open")
-    print("\n| rate (telegrams/s) | " + " | ".join(f"{p} | X for {p}" for p in programs) + " |")
-    print("|---|" + "---|---|" * len(programs))
+    print("\n| rate (telegrams/s) | " + " | ".join(f"{p} | X for {p}" for p in programs)
+          + " | closed ÷ cheaper peer | open ÷ cheaper peer |")
+    print("|---|" + "---|---|" * len(programs) + "---|---|")
     for label, *cells in rows:
-        print(f"| {label} | " + " | ".join(f"{c[0]:.1f} % | {c[3]:.1f} %" for c in cells) + " |")
+        # Each program with its X server, against the cheaper peer's two;
+        # idle, a tick of the clock is no ratio.
+        totals = [c[0] + c[3] for c in cells]
+        cheaper = min(totals[:2])
+        ratios = " | ".join(f"{t / cheaper:.2f}" if cheaper >= 0.5 else "—" for t in totals[2:])
+        print(f"| {label} | " + " | ".join(f"{c[0]:.1f} % | {c[3]:.1f} %" for c in cells) + f" | {ratios} |")
     columns = range(1, len(programs) + 1)
     print("\n| | " + " | ".join(programs) + " |")
     print("|---|" + "---|" * len(programs))

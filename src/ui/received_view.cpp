@@ -33,7 +33,7 @@ bool TakesDirectDrawing()
 }  // namespace
 
 ReceivedView::ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes)
-    : QWidget(&window), boxes_(std::move(boxes))
+    : QWidget(&window), boxes_(std::move(boxes)), isChanged_(boxes_.size())
 {
     setObjectName(QStringLiteral("ReceivedView"));
     setGeometry(Around(boxes_));
@@ -41,10 +41,11 @@ ReceivedView::ReceivedView(QWidget& window, std::vector<CachedLineEdit*> boxes)
     // box beneath, which then takes its place as a line edit, and the view
     // leaves that place to it.
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    for (CachedLineEdit* box : boxes_) {
+    for (std::size_t i = 0; i < boxes_.size(); ++i) {
+        CachedLineEdit* box = boxes_[i];
         box->DrawnByView(*this);
         box->SetScreenReaderOn(QAccessible::isActive());
-        connect(box, &CachedLineEdit::ShownTextChanged, this, [this, box] { BoxChanged(*box); });
+        connect(box, &CachedLineEdit::ShownTextChanged, this, [this, i] { BoxChanged(i); });
     }
     raise();
     QAccessible::installActivationObserver(this);
@@ -60,26 +61,37 @@ void ReceivedView::accessibilityActiveChanged(bool active)
 
 // The texts of a frame come one after the other; they are drawn together
 // once the program goes back to the window's events.
-void ReceivedView::BoxChanged(const CachedLineEdit& box)
+void ReceivedView::BoxChanged(std::size_t box)
 {
-    if (box.PaintsItself())
+    if (isChanged_[box])
         return;
-    changed_ += box.ChangedPart().translated(box.pos() - pos());
-    if (drawQueued_)
-        return;
-    drawQueued_ = true;
-    QMetaObject::invokeMethod(this, &ReceivedView::DrawChanged, Qt::QueuedConnection);
+    if (changed_.empty())
+        QMetaObject::invokeMethod(this, &ReceivedView::DrawChanged, Qt::QueuedConnection);
+    isChanged_[box] = true;
+    changed_.push_back(box);
+}
+
+// Where a new text changes a box: inside its frame, in view coordinates.
+QRect ReceivedView::ChangedPart(const CachedLineEdit& box) const
+{
+    return box.ChangedPart().translated(box.pos() - pos());
 }
 
 void ReceivedView::DrawChanged()
 {
-    drawQueued_ = false;
-    const QRegion changed = std::exchange(changed_, {});
-    if (!changed.isEmpty() && !DrawOnScreen(changed))
-        update(changed);
+    std::vector<std::size_t> changed = std::exchange(changed_, {});
+    QRegion region;
+    for (const std::size_t box : changed) {
+        isChanged_[box] = false;
+        if (!boxes_[box]->PaintsItself())
+            region += ChangedPart(*boxes_[box]);
+    }
+    if (!region.isEmpty() && !DrawOnScreen(changed, region))
+        update(region);
 }
 
-bool ReceivedView::DrawOnScreen(const QRegion& region)
+// Only the boxes that changed are drawn, each inside its frame.
+bool ReceivedView::DrawOnScreen(const std::vector<std::size_t>& changed, const QRegion& region)
 {
     QWidget& top = *window();
     QBackingStore* store = top.backingStore();
@@ -92,8 +104,17 @@ bool ReceivedView::DrawOnScreen(const QRegion& region)
     {
         QPainter painter(store->paintDevice());
         painter.translate(offset);
-        painter.setClipRegion(region);
-        PaintBoxes(painter, region);
+        for (const std::size_t i : changed) {
+            CachedLineEdit& box = *boxes_[i];
+            if (box.isHidden() || box.PaintsItself())
+                continue;
+            const QRect part = box.ChangedPart();
+            painter.save();
+            painter.translate(box.pos() - pos());
+            painter.setClipRect(part);
+            box.PaintInView(painter, part);
+            painter.restore();
+        }
     }
     store->endPaint();
     store->flush(onWindow, handle);

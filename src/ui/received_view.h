@@ -49,17 +49,19 @@ protected:
 
 private:
     void accessibilityActiveChanged(bool active) override;
-    void BoxChanged(const CachedLineEdit& box);
+    void BoxChanged(std::size_t box);
+    QRect ChangedPart(const CachedLineEdit& box) const;
     void DrawChanged();
-    bool DrawOnScreen(const QRegion& region);
+    bool DrawOnScreen(const std::vector<std::size_t>& changed, const QRegion& region);
     // The boxes' part in region (view coordinates) onto a painter that
     // stands at the view's top left.
     void PaintBoxes(QPainter& painter, const QRegion& region);
 
     std::vector<CachedLineEdit*> boxes_;
-    // What new texts changed since the last frame was drawn.
-    QRegion changed_;
-    bool drawQueued_ = false;
+    // The boxes whose texts changed since the last frame was drawn, and
+    // for each box whether it is among them.
+    std::vector<std::size_t> changed_;
+    std::vector<bool> isChanged_;
 };
 
 }  // namespace ostrel
