@@ -38,8 +38,9 @@ void ServiceTable::PaintLines(QPainter& painter, const QRect& area) const
     const QRect viewportRect = viewport()->rect();
     const qreal widest = document()->documentLayout()->documentSize().width();
     QRect shown = area;
-    shown.setRight(std::min(shown.right(), static_cast<int>(offset.x() + std::max(qreal(viewportRect.width()), widest)
-                                                            - document()->documentMargin() + cursorWidth())));
+    shown.setRight(std::min(shown.right(),
+                            static_cast<int>(offset.x() + std::max(qreal(viewportRect.width()), widest)
+                                             - document()->documentMargin() + cursorWidth())));
     painter.setBrushOrigin(offset);
     painter.setClipRect(shown, Qt::IntersectClip);
     painter.setPen(getPaintContext().palette.text().color());
@@ -53,6 +54,21 @@ void ServiceTable::PaintLines(QPainter& painter, const QRect& area) const
     }
 }
 
+namespace {
+
+// Where on a row (layout x, from left to right) a change of the line lies.
+std::optional<std::pair<qreal, qreal>> ChangedSpan(const QTextLine& row, const LineChange& change, qreal right)
+{
+    const int start = row.textStart();
+    const int end = start + row.textLength();
+    if (end < change.From || (!change.RestMoved && start >= change.To))
+        return std::nullopt;
+    const qreal left = start >= change.From ? 0 : row.cursorToX(change.From);
+    return std::pair{left, change.RestMoved ? right : row.cursorToX(std::min(change.To, end))};
+}
+
+}  // namespace
+
 QRegion ServiceTable::ChangedPart(const QTextBlock& line, QPointF offset, const LineChange& change) const
 {
     const QTextLayout& layout = *line.layout();
@@ -64,36 +80,33 @@ QRegion ServiceTable::ChangedPart(const QTextBlock& line, QPointF offset, const 
     bool wrapsAnew = false;
     for (int i = 0; i < layout.lineCount(); ++i) {
         const QTextLine row = layout.lineAt(i);
-        const int start = row.textStart();
-        const int end = start + row.textLength();
-        wrapsAnew = wrapsAnew || start != change.RowStarts[static_cast<std::size_t>(i)];
-        if (wrapsAnew) {
-            part += WithOverhang(QRectF(0, offset.y() + row.y(), right, row.height()), overhang);
-            continue;
+        wrapsAnew = wrapsAnew || row.textStart() != change.RowStarts[static_cast<std::size_t>(i)];
+        const auto span =
+            wrapsAnew ? std::pair{-offset.x(), right - offset.x()} : ChangedSpan(row, change, right - offset.x());
+        if (span) {
+            const QRectF place(offset.x() + span->first, offset.y() + row.y(), span->second - span->first,
+                               row.height());
+            part += WithOverhang(place, overhang);
         }
-        if (end < change.From || (!change.RestMoved && start >= change.To))
-            continue;
-        const qreal left = start >= change.From ? 0 : offset.x() + row.cursorToX(change.From);
-        const qreal last = change.RestMoved ? right : offset.x() + row.cursorToX(std::min(change.To, end));
-        part += WithOverhang(QRectF(left, offset.y() + row.y(), last - left, row.height()), overhang);
     }
     return part;
 }
 
+// A program's change comes once for each line it changed, in line order.
 std::optional<QRegion> ServiceTable::ChangedParts(const std::vector<LineChange>& changes) const
 {
+    const QTextBlock first = firstVisibleBlock();
+    auto change =
+        std::ranges::find_if(changes, [&first](const LineChange& c) { return c.Line >= first.blockNumber(); });
     QRegion parts;
-    auto change = changes.begin();
     QPointF offset = contentOffset();
-    for (QTextBlock block = firstVisibleBlock(); block.isValid() && change != changes.end(); block = block.next()) {
-        while (change != changes.end() && change->Line < block.blockNumber())
-            ++change;
+    for (QTextBlock block = first; block.isValid() && change != changes.end(); block = block.next()) {
         // Laid out anew here, as its paint would.
         const qreal height = blockBoundingRect(block).height();
-        for (; change != changes.end() && change->Line == block.blockNumber(); ++change) {
+        if (change->Line == block.blockNumber()) {
             if (block.layout()->lineCount() != static_cast<int>(change->RowStarts.size()))
                 return std::nullopt;
-            parts += ChangedPart(block, offset, *change);
+            parts += ChangedPart(block, offset, *change++);
         }
         offset.ry() += height;
         if (offset.y() > viewport()->height())

@@ -42,8 +42,8 @@ protected:
             t.Db4 = static_cast<std::uint8_t>((r * 37 + round * 91) % 256);
             t.Chk = static_cast<std::uint8_t>(round * 5);
             t.ForMe = (r + round) % 2 == 0;
-            state.TelegramStrings[r] = std::string{char(4), char(1), char(t.Cmd), char(round), 0, 0, char(t.Db4),
-                                                   char(t.Chk), round % 3 ? 'U' : 'T'};
+            state.TelegramStrings[r] = std::string{char(4), char(1),     char(t.Cmd), char(round),          0,
+                                                   0,       char(t.Db4), char(t.Chk), round % 3 ? 'U' : 'T'};
         }
         SetText(Table(), TelegramViewText(state));
         SetText(Raw(), ReceivedStringsText(state), WithVisibleControls(ReceivedStringsText(state)));
