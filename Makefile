@@ -11,7 +11,7 @@
 # make deb: the Debian packages ostrel and ostrel-tools, in the build folder.
 # make lint: the house style over the whole tree (tools/lint.sh): clang-format,
 # clang-tidy and shellcheck; CI runs it before make test.
-# make bench: the benchmarks of docs/performance.md (about 40 minutes).
+# make bench: the benchmarks of docs/performance.md (about an hour).
 # Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize

@@ -67,19 +67,24 @@ def rss_mb(pid):
 
 @contextlib.contextmanager
 def xvfb():
-    number = random.randint(200, 9000)
-    while os.path.exists(f"/tmp/.X11-unix/X{number}"):
-        number += 1
+    """An Xvfb of its own, on a display number it chooses itself and tells
+    (-displayfd): beside other servers starting on the machine, one the
+    script chose could be taken by the time the server started."""
+    read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    # A loaded machine may take seconds to start it.
-    wait_for(lambda: os.path.exists(f"/tmp/.X11-unix/X{number}") or server.poll() is not None, 60, "Xvfb")
-    X_SERVERS[f":{number}"] = server.pid
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as told:
+        number = told.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    display = f":{number}"
+    X_SERVERS[display] = server.pid
     try:
-        yield f":{number}"
+        yield display
     finally:
-        del X_SERVERS[f":{number}"]
+        del X_SERVERS[display]
         server.terminate()
         server.wait()
 
