@@ -4,11 +4,10 @@
 
 #include <utility>
 
-#include <QBackingStore>
-#include <QGuiApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QWindow>
+
+#include "straight_drawing.h"
 
 namespace ostrel {
 
@@ -20,14 +19,6 @@ QRect Around(const std::vector<CachedLineEdit*>& boxes)
     for (const CachedLineEdit* box : boxes)
         around |= box->geometry();
     return around;
-}
-
-// X11's backing store is an image in the program (or its shared memory)
-// that a flush puts onto the window; so is the offscreen platform's.
-bool TakesDirectDrawing()
-{
-    const QString platform = QGuiApplication::platformName();
-    return platform == QLatin1String("xcb") || platform == QLatin1String("offscreen");
 }
 
 }  // namespace
@@ -86,39 +77,24 @@ void ReceivedView::DrawChanged()
         if (!boxes_[box]->PaintsItself())
             region += ChangedPart(*boxes_[box]);
     }
-    if (!region.isEmpty() && !DrawOnScreen(changed, region))
+    if (!region.isEmpty() && !DrawStraight(*this, region, [&](QPainter& painter) { PaintChanged(painter, changed); }))
         update(region);
 }
 
 // Only the boxes that changed are drawn, each inside its frame.
-bool ReceivedView::DrawOnScreen(const std::vector<std::size_t>& changed, const QRegion& region)
+void ReceivedView::PaintChanged(QPainter& painter, const std::vector<std::size_t>& changed)
 {
-    QWidget& top = *window();
-    QBackingStore* store = top.backingStore();
-    QWindow* handle = top.windowHandle();
-    if (!TakesDirectDrawing() || !store || !handle || !handle->isExposed() || !isVisible() || !updatesEnabled())
-        return false;
-    const QPoint offset = mapTo(&top, QPoint());
-    const QRegion onWindow = region.translated(offset);
-    store->beginPaint(onWindow);
-    {
-        QPainter painter(store->paintDevice());
-        painter.translate(offset);
-        for (const std::size_t i : changed) {
-            CachedLineEdit& box = *boxes_[i];
-            if (box.isHidden() || box.PaintsItself())
-                continue;
-            const QRect part = box.ChangedPart();
-            painter.save();
-            painter.translate(box.pos() - pos());
-            painter.setClipRect(part);
-            box.PaintInView(painter, part);
-            painter.restore();
-        }
+    for (const std::size_t i : changed) {
+        CachedLineEdit& box = *boxes_[i];
+        if (box.isHidden() || box.PaintsItself())
+            continue;
+        const QRect part = box.ChangedPart();
+        painter.save();
+        painter.translate(box.pos() - pos());
+        painter.setClipRect(part);
+        box.PaintInView(painter, part);
+        painter.restore();
     }
-    store->endPaint();
-    store->flush(onWindow, handle);
-    return true;
 }
 
 // What each box painted by itself: the boxes in their stacking order, each

@@ -26,12 +26,10 @@ namespace ostrel {
 //
 // What new texts change of the boxes, the inside of their frames, is drawn
 // straight into the window's backing store and sent to the display server
-// as those rectangles alone, once the frame's texts are all given: nothing
-// lies over the inside of a box but the box, so Qt's repaint of the window
-// under them, of the other controls and of the view would only paint what
-// the box's look then covers. Where the platform's backing store is not
-// known to take it (Wayland's buffers wait for the compositor), or the
-// window is not on the screen, the view is repainted as any widget.
+// as those rectangles alone, once the frame's texts are all given
+// (DrawStraight): nothing lies over the inside of a box but the box, so
+// Qt's repaint of the window under them, of the other controls and of the
+// view would only paint what the box's look then covers.
 class ReceivedView : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 
@@ -52,7 +50,7 @@ private:
     void BoxChanged(std::size_t box);
     QRect ChangedPart(const CachedLineEdit& box) const;
     void DrawChanged();
-    bool DrawOnScreen(const std::vector<std::size_t>& changed, const QRegion& region);
+    void PaintChanged(QPainter& painter, const std::vector<std::size_t>& changed);
     // The boxes' part in region (view coordinates) onto a painter that
     // stands at the view's top left.
     void PaintBoxes(QPainter& painter, const QRegion& region);
