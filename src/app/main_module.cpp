@@ -46,11 +46,13 @@ void PumpLoopEvents(bool waiting, bool written, const FramePacer& frames, Serial
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
-    // Right after a frame under a stream, what arrives before the next frame
-    // is shown in that frame anyway: the loop naps until it at once, rather
-    // than waking for the first bytes only to nap then. What the frame wrote
-    // is drawn at the start of the nap.
-    if (frames.Pending() || (written && naps.Streaming())) {
+    // Right after a frame under a slow stream, what arrives before the next
+    // frame is shown in that frame anyway: the loop naps until it at once,
+    // rather than waking for the first bytes only to nap then. What the
+    // frame wrote is drawn at the start of the nap. A fast stream brings
+    // its next bytes sooner than the shortest nap, and a nap more would
+    // hold it back.
+    if (frames.Pending() || (written && naps.SlowStream())) {
         const std::chrono::nanoseconds nap = naps.Next(frames.UntilFrame());
         Nap(nap, serial);
         QCoreApplication::processEvents(QEventLoop::AllEvents);

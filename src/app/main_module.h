@@ -58,8 +58,9 @@ class Naps {
 public:
     std::chrono::nanoseconds Next(std::chrono::nanoseconds untilFrame) const { return std::min(untilFrame, longest_); }
 
-    // Whether the last nap gathered bytes: a stream is coming.
-    bool Streaming() const { return longest_ != std::chrono::nanoseconds::max(); }
+    // Whether the last nap gathered bytes, and no more than a read takes in
+    // the shortest nap: a stream is coming whose next bytes may be far off.
+    bool SlowStream() const { return longest_ > ShortestNap && longest_ != std::chrono::nanoseconds::max(); }
 
     // A nap of this length gathered so many bytes.
     void Gathered(std::chrono::nanoseconds slept, qint64 bytes)
