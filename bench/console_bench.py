@@ -690,6 +690,9 @@ def main():
                              "full or after a 16 ms latency timer), or a number: chunks every that many ms; the "
                              "first feed is the one of the runs that take one")
     parser.add_argument("--latency-only", action="store_true", help="only the latency to the screen")
+    parser.add_argument("--against", metavar="OTHER_BUILD",
+                        help="only the console of this build beside that of another, panel closed and open, "
+                             "the four over the same seconds, --rounds times at each rate")
     parser.add_argument("--latency-seconds", type=int, default=30, help="seconds of markers for each latency")
     parser.add_argument("--profile", action="store_true", help="only perf profiles, at --profile-rate")
     parser.add_argument("--profile-rate", type=int, default=10000, help="telegrams a second while profiling")
@@ -713,6 +716,9 @@ def main():
         return
     if a.latency_only:
         report_latencies(build, a.feeds, a.rates, a.latency_seconds)
+        return
+    if a.against:
+        report_against(os.path.realpath(a.against), build, a.rates, max(a.rounds, 1), warm, sample)
         return
     with xvfb() as display:
         if a.profile:
@@ -786,6 +792,32 @@ def report_rates(build, display, sustain):
     for panel in (False, True):
         best = highest(ladder, lambda r: (lambda f: (f["ok"], f["cpu"]))(probe(build, display, r, panel, sustain)))
         print(f"- Ostrel, panel {'open' if panel else 'closed'}: {fmt_best(best)}")
+
+
+def report_against(before, after, rates, rounds, warm, sample):
+    """Two builds' consoles side by side over the same seconds, each on its
+    own display, pty and node: what a change costs or saves."""
+    print(f"\nOstrel of {before} (before) and of {after} (after), {feed_name_of(FEED)}; CPU of the program and "
+          "its X server together, round by round:\n")
+    print("| rate (telegrams/s) | before, panel closed | after, panel closed | before, panel open | after, panel open |")
+    print("|---|---|---|---|---|")
+    for rate in rates:
+        rows = []
+        for _ in range(rounds):
+            with contextlib.ExitStack() as stack:
+                running = []
+                for panel in (False, True):
+                    for build in (before, after):
+                        display = stack.enter_context(xvfb())
+                        running.append((stack.enter_context(session("ostrel", build, display, rate, panel)),
+                                        X_SERVERS[display]))
+                time.sleep(warm)
+                rows.append([c[0] + c[3] for c in sample_cpu(running, rate, sample)])
+        print(f"| {rate:,} | " + " | ".join(" / ".join(f"{row[i]:.1f}" for row in rows) + " %" for i in range(4)) + " |")
+
+
+def feed_name_of(feed):
+    return "the adapter's packets" if feed.startswith("adapter") else f"chunks every {float(feed.split(':')[1]) * 1000:g} ms"
 
 
 def report_latencies(build, feeds, rates, seconds):
