@@ -18,7 +18,7 @@ namespace {
 // Glyphs may reach past their advance, and a pixel or two past their row:
 // what stands beside a change, the rows above and below it included, is
 // drawn again with it. The bearings of the box's font do not bound it, as
-// a character it lacks is drawn from another font; an em does.
+// a character it lacks is drawn from another font; a row's height does.
 constexpr int RowOverhang = 2;
 
 QRect WithOverhang(const QRectF& part, int overhang)
