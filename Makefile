@@ -15,7 +15,7 @@
 # make lint: the house style over the whole tree (tools/lint.sh): clang-format,
 # clang-tidy (on the Linux build and the Windows one) and shellcheck; CI runs
 # it before make test.
-# make bench: the benchmarks of docs/performance.md (about 45 minutes).
+# make bench: the benchmarks of docs/performance.md (a little over an hour).
 # Each installs first what it needs (tools/setup.sh, one part or all).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize

@@ -13,11 +13,13 @@ Figures go to standard output as a Markdown table, with one line per
 measurement on standard error while it runs. CPU is % of one core, taken
 from /proc/PID/stat over the sampling window, for the program and for the
 X server it draws through; memory is VmRSS. The node's bytes reach the
-program in chunks, as a USB serial adapter hands them over at the end of
-each period of its latency timer (--chunk-ms).
+program as a USB serial adapter hands them over (--feeds): in 62-byte
+packets, each when full or when the adapter's 16 ms latency timer expires,
+or in chunks once every 1 or 10 ms.
 """
 
 import argparse
+import bisect
 import concurrent.futures
 import contextlib
 import os
@@ -40,8 +42,13 @@ WINDOW_TITLE = "Quorin Ostrel I"
 # the design, the oracle its click is aimed by; the design itself is the
 # tables of src/ui/form_layout.cpp (4320, 240, 1095 x 375 twips, 15 to a pixel).
 SERVICE_BUTTON = (324, 28)
+# R1(15) to R4(15), the grid's last row, which only the markers write in the
+# latency runs, in window pixels (3480,8640 to 5415,8955 twips).
+MARKER_ROW = (232, 576, 129, 21)
+# Run with Debian's Python, which has the X protocol bindings (python3-xlib).
+SCREEN_WATCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "screen_watch.py")
 CUTECOM_OPEN_BUTTON = (50, 43)  # centre of "Open" in CuteCom 0.51, in window pixels
-CHUNK_SECONDS = 0.001  # set from --chunk-ms
+FEED = "chunks:0.001"  # how the stream reaches the program, set from --feeds
 X_SERVERS = {}  # display -> the Xvfb or weston process drawing it
 RUNTIMES = {}  # display -> the XDG_RUNTIME_DIR of its session bus, and of a Wayland display its socket
 # A screen reader's view of the console, with Debian's Python, which has the
@@ -60,21 +67,24 @@ def rss_mb(pid):
 
 @contextlib.contextmanager
 def xvfb():
-    number = random.randint(200, 9000)
-    while os.path.exists(f"/tmp/.X11-unix/X{number}"):
-        number += 1
+    """An Xvfb of its own, on a display number it chooses itself and tells
+    (-displayfd): beside other servers starting on the machine, one the
+    script chose could be taken by the time the server started."""
+    read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", f":{number}", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    for _ in range(200):
-        if os.path.exists(f"/tmp/.X11-unix/X{number}"):
-            break
-        time.sleep(0.05)
-    X_SERVERS[f":{number}"] = server.pid
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+        pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as told:
+        number = told.readline().strip()
+    if not number:
+        raise RuntimeError("Xvfb did not start")
+    display = f":{number}"
+    X_SERVERS[display] = server.pid
     try:
-        yield f":{number}"
+        yield display
     finally:
-        del X_SERVERS[f":{number}"]
+        del X_SERVERS[display]
         server.terminate()
         server.wait()
 
@@ -141,9 +151,31 @@ def screen_reader(program, *command):
 
 
 RELAY = """
-import os, select, sys, time
-master = int(sys.argv[2])
-period = float(sys.argv[3])
+import os, random, select, sys, time
+node_link, master, feed, log_path = sys.argv[1], int(sys.argv[2]), sys.argv[3], sys.argv[4]
+# A chunk's worth every period, or an adapter's packets: each full packet
+# at the next USB frame (1 ms), what is left once its latency timer
+# expires since the last packet went.
+kind, *numbers = feed.split(":")
+if kind == "chunks":
+    period, packet, latency = float(numbers[0]), None, None
+else:
+    period, packet, latency = 0.001, int(numbers[0]), float(numbers[1])
+# Markers: now and then a telegram of the one command the flood leaves
+# out, its data new each time, written at a telegram's boundary; the time
+# its last byte was handed over goes to the log.
+log = open(log_path, "w", buffering=1) if log_path != "-" else None
+marker_due = time.monotonic() + 1.0
+marker_number = 0
+def marker():
+    global marker_number
+    marker_number += 1
+    value = marker_number % 200 + 1
+    telegram = [0x55, 1, 4, 31, value, value, value, value]
+    check = 0
+    for byte in telegram:
+        check ^= byte
+    return bytes(telegram + [check])
 # Until the program opens its end, the node's telegrams wait in the node's
 # pty, as they did for a program on the node's pty itself.
 hung_up = select.poll()
@@ -151,10 +183,22 @@ hung_up.register(master, select.POLLIN)
 while any(events & select.POLLHUP for _, events in hung_up.poll(0)):
     time.sleep(0.001)
 # The node's pty is raw already; setting it again would flush what waits.
-node = os.open(sys.argv[1], os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+node = os.open(node_link, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
 due = time.monotonic()
+queued = bytearray()
+from_node = 0
+marker_end = None  # where the marker's last byte stands in queued
+last_packet = time.monotonic()
+def hand_over(count):
+    global marker_end
+    os.write(master, queued[:count])
+    del queued[:count]
+    if marker_end is not None:
+        marker_end -= count
+        if marker_end <= 0:
+            log.write(f"{time.monotonic():.6f}\\n")
+            marker_end = None
 while True:
-    chunk = bytearray()
     while True:
         try:
             part = os.read(node, 65536)
@@ -164,9 +208,24 @@ while True:
             sys.exit(0)
         if not part:
             break
-        chunk += part
-    if chunk:
-        os.write(master, chunk)
+        queued += part
+        from_node += len(part)
+    now = time.monotonic()
+    if log and marker_end is None and now >= marker_due and from_node % 9 == 0:
+        queued += marker()
+        marker_end = len(queued)
+        marker_due = now + random.uniform(0.1, 0.2)
+    if packet is None:
+        if queued:
+            hand_over(len(queued))
+    else:
+        while len(queued) >= packet:
+            hand_over(packet)
+            last_packet = now
+        if now - last_packet >= latency:
+            if queued:
+                hand_over(len(queued))
+            last_packet = now
     readable, _, _ = select.select([master], [], [], 0)
     if readable:
         try:
@@ -201,36 +260,44 @@ class FedPty:
 
 
 class Relay(FedPty):
-    """Hands what arrives on one pty to another once per latency-timer
-    period, as a USB serial adapter does: the program reads chunks of 1 to
-    16 ms of the stream, not single telegrams. A program that falls behind
-    blocks the relay's write and so holds the node back, as before. The
-    relay takes the node's bytes only once the program has its pty open;
-    until then they wait in the node's pty, as for a program on the node's
-    pty itself."""
+    """Hands what arrives on one pty to another as a USB serial adapter
+    does (FEED): in chunks once per period of its latency timer, or in the
+    packets of an adapter chip, so that the program reads many telegrams at
+    once, not single ones. A program that falls behind blocks the relay's
+    write and so holds the node back, as before. The relay takes the node's
+    bytes only once the program has its pty open; until then they wait in
+    the node's pty, as for a program on the node's pty itself. With a
+    marker log, the relay puts a marker telegram into the stream every 100
+    to 200 ms and writes down when each was handed over."""
 
-    def __init__(self, node_link, link):
-        super().__init__(link, RELAY, lambda master: [node_link, str(master), str(CHUNK_SECONDS)], keep_slave=False)
+    def __init__(self, node_link, link, marker_log="-"):
+        super().__init__(link, RELAY, lambda master: [node_link, str(master), FEED, marker_log], keep_slave=False)
 
 
 class Node:
     """ostrel-node on a pty, behind a Relay; the link COM1 in the folder
-    leads to the relay's pty."""
+    leads to the relay's pty. With markers, the flood leaves out command 31
+    (row 15 of the grid), which only the relay's markers then write."""
 
-    def __init__(self, build, folder, rate=None, count=None):
+    def __init__(self, build, folder, rate=None, count=None, markers=False):
         self.log_path = os.path.join(folder, f"node-{time.monotonic_ns()}.log")
         self.link = os.path.join(folder, "COM1")
+        self.marker_log = os.path.join(folder, "markers.log") if markers else "-"
         node_link = os.path.join(folder, "NODE")
         args = [os.path.join(build, "ostrel-node"), "--link", node_link, "--address", "4", "--quiet"]
         if rate:
-            args += ["--flood", str(rate), "--flood-cmd", "16-31"]
+            args += ["--flood", str(rate), "--flood-cmd", "16-30" if markers else "16-31"]
         if count:
             args += ["--count", str(count)]
         self.started = time.monotonic()
         self.log = open(self.log_path, "w")
         self.process = subprocess.Popen(args, stdout=self.log, stderr=subprocess.STDOUT)
         wait_for(lambda: "ostrel-node: node" in read(self.log_path), 10, "node start")
-        self.relay = Relay(node_link, self.link)
+        self.relay = Relay(node_link, self.link, self.marker_log)
+
+    def markers(self):
+        """When each marker was handed to the program, monotonic seconds."""
+        return [float(line) for line in read(self.marker_log).split()]
 
     def stop(self):
         """Ends the node; the number of telegrams it wrote."""
@@ -355,7 +422,7 @@ class Program:
         if kind == "ostrel":
             args = [os.path.join(build, "ostrel")]
         elif kind == "probe":
-            args = [os.path.join(build, "ostrel-probe"), str(rate)]
+            args = [os.path.join(build, "ostrel-probe")]
         elif kind == "cutecom":
             env["HOME"] = folder
             write_cutecom_configuration(folder, os.path.realpath(node_link))
@@ -378,6 +445,8 @@ class Program:
             self.window = "window"
 
         def shown():
+            if self.process.poll() is not None:
+                raise RuntimeError(f"{kind} ended before its window was shown: " + read(self.out_path))
             self.window = self.window or visible_window(display, self.pid)
             return self.window is not None
         wait_for(shown, 60, f"{kind} window")
@@ -408,11 +477,11 @@ class Program:
 
 
 @contextlib.contextmanager
-def session(kind, build, display, rate=None, panel=False, source=Node, count=None):
+def session(kind, build, display, rate=None, panel=False, source=Node, count=None, markers=False):
     folder = tempfile.mkdtemp(prefix="ostrel-bench-")
     with open(os.path.join(folder, "ostrel.INT"), "w") as f:
         f.write("COM1 115200,N,8,1\n")
-    feed = source(build, folder, rate, count) if source is Node else source(folder)
+    feed = source(build, folder, rate, count, markers) if source is Node else source(folder)
     program = None
     try:
         program = Program(kind, build, folder, display, feed.link, rate or 0)
@@ -459,7 +528,7 @@ def measure_cpu(build, display, kind, rate, panel, warm, sample):
 
 def probe(build, display, rate, panel, seconds):
     """Sends rate * seconds telegrams at rate; whether they all arrived in
-    order, on time, and the last one is shown; CPU and latencies."""
+    order, on time, and the last one is shown; CPU."""
     count = rate * seconds
     with session("probe", build, display, rate, panel, count=count) as s:
         pid = s["program"].pid
@@ -474,16 +543,44 @@ def probe(build, display, rate, panel, seconds):
         took = time.monotonic() - node.started
         cpu = 100 * (cpu_seconds(pid) - c0) / (time.monotonic() - t0)
         time.sleep(1.0)
-    match = re.search(r"received (\d+) gaps (\d+) stray (\d+) last (-?\d+) shown (-?\d+) samples (\d+) "
-                      r"latency-median-ms ([\d.]+) latency-p99-ms ([\d.]+)", s["output"])
+    match = re.search(r"received (\d+) gaps (\d+) stray (\d+) last (-?\d+) shown (-?\d+)", s["output"])
     if not match:
         raise RuntimeError("probe gave no figures: " + s["output"])
     received, gaps, stray, last, shown = (int(match.group(i)) for i in range(1, 6))
     sent = s["sent"]
     ok = gaps == 0 and stray == 0 and received == count and shown == count - 1 and took <= seconds + 2
-    figures = {"ok": ok, "sent": sent, "received": received, "gaps": gaps, "took": round(took, 2), "cpu": cpu,
-               "median": float(match.group(7)), "p99": float(match.group(8))}
+    figures = {"ok": ok, "sent": sent, "received": received, "gaps": gaps, "took": round(took, 2), "cpu": cpu}
     log(f"probe rate={rate} panel={panel}: {figures}")
+    return figures
+
+
+def screen_latency(build, rate, panel, seconds):
+    """From the hand-over of each marker to the console to the moment its
+    row's pixels changed on the X server: median and 99th percentile in ms,
+    and how many markers."""
+    with xvfb() as display, session("ostrel", build, display, rate, panel, markers=True) as s:
+        watch = subprocess.Popen(["/usr/bin/python3", SCREEN_WATCH, display, s["program"].window,
+                                  *(str(v) for v in MARKER_ROW)], stdout=subprocess.PIPE, text=True)
+        if watch.stdout.readline().strip() != "ready":
+            raise RuntimeError("the screen watch did not start")
+        watched = time.monotonic()
+        time.sleep(seconds)
+        watch.terminate()
+        changes = [float(line) for line in watch.communicate()[0].split()]
+        written = [w for w in s["feed"].markers() if w > watched]
+    delays = []
+    for w in written:
+        # The first change after the hand-over shows the marker, or a later
+        # one where the console showed none before the next came.
+        later = bisect.bisect_left(changes, w)
+        if later < len(changes):
+            delays.append(1000 * (changes[later] - w))
+    if not delays:
+        raise RuntimeError("no marker reached the screen")
+    delays.sort()
+    figures = (statistics.median(delays), delays[int(0.99 * (len(delays) - 1))], len(delays))
+    log(f"screen latency rate={rate} panel={panel} feed={FEED}: median {figures[0]:.1f} ms, "
+        f"p99 {figures[1]:.1f} ms, {figures[2]} markers")
     return figures
 
 
@@ -588,8 +685,15 @@ def main():
     parser.add_argument("--together", action="store_true",
                         help="the CPU table's four programs measured at once, each on its own display")
     parser.add_argument("--rates", type=int, nargs="+", default=[1000, 10000, 30000], help="the CPU table's rates")
-    parser.add_argument("--chunk-ms", type=float, default=1,
-                        help="the adapter's latency timer: how often the stream arrives, 1 to 16 ms")
+    parser.add_argument("--feeds", nargs="+", default=["adapter", "1", "10"],
+                        help="how the stream arrives, each measured in turn: adapter (62-byte packets, each when "
+                             "full or after a 16 ms latency timer), or a number: chunks every that many ms; the "
+                             "first feed is the one of the runs that take one")
+    parser.add_argument("--latency-only", action="store_true", help="only the latency to the screen")
+    parser.add_argument("--against", metavar="OTHER_BUILD",
+                        help="only the console of this build beside that of another, panel closed and open, "
+                             "the four over the same seconds, --rounds times at each rate")
+    parser.add_argument("--latency-seconds", type=int, default=30, help="seconds of markers for each latency")
     parser.add_argument("--profile", action="store_true", help="only perf profiles, at --profile-rate")
     parser.add_argument("--profile-rate", type=int, default=10000, help="telegrams a second while profiling")
     parser.add_argument("--wayland", action="store_true",
@@ -601,29 +705,52 @@ def main():
     a = parser.parse_args()
     build = os.path.realpath(a.build)
     warm, sample, sustain = (1, 3, 5) if a.quick else (3, 10, 30)
-    global CHUNK_SECONDS
-    CHUNK_SECONDS = a.chunk_ms / 1000
 
-    print(f"Machine: {os.cpu_count()} cores, {cpu_model()}; the stream in chunks every {a.chunk_ms:g} ms")
+    print(f"Machine: {os.cpu_count()} cores, {cpu_model()}")
+    use_feed(a.feeds[0])
     if a.wayland:
         report_platforms(build, a.rates, warm, sample, a.rounds)
         return
     if a.screen_reader:
         report_screen_reader(build, a.rates[0])
         return
+    if a.latency_only:
+        report_latencies(build, a.feeds, a.rates, a.latency_seconds)
+        return
+    if a.against:
+        report_against(os.path.realpath(a.against), build, a.rates, max(a.rounds, 1), warm, sample)
+        return
     with xvfb() as display:
         if a.profile:
             for panel in (False, True):
-                print(f"\nProfile at {a.profile_rate:,} telegrams/s, panel {'open' if panel else 'closed'}, 15 s:\n")
+                print(f"\nProfile at {a.profile_rate:,} telegrams/s, panel {'open' if panel else 'closed'}, 15 s, "
+                      f"{feed_name(a.feeds[0])}:\n")
                 print("```\n" + profile(build, display, a.profile_rate, panel, 15) + "```")
             return
         if not a.only_long:
-            for _ in range(a.rounds):
-                report_cpu(cpu_table(build, display, warm, sample, [None] + a.rates, a.together))
+            for round_number in range(a.rounds):
+                for feed in a.feeds:
+                    use_feed(feed)
+                    print(f"\nRound {round_number + 1}, {feed_name(feed)}:")
+                    report_cpu(cpu_table(build, display, warm, sample, [None] + a.rates, a.together))
             if not a.cpu_only:
+                use_feed(a.feeds[0])
                 report_rates(build, display, sustain)
+                report_latencies(build, a.feeds, a.rates, a.latency_seconds)
         if a.long:
+            use_feed(a.feeds[0])
             report_long(build, a.long, a.highest)
+
+
+def use_feed(name):
+    """The relays started from now on hand the stream over as name says."""
+    global FEED
+    FEED = "adapter:62:0.016" if name == "adapter" else f"chunks:{float(name) / 1000}"
+
+
+def feed_name(name):
+    return ("the stream in an adapter's 62-byte packets, each when full or after its 16 ms latency timer"
+            if name == "adapter" else f"the stream in chunks every {float(name):g} ms")
 
 
 def cpu_model():
@@ -636,10 +763,16 @@ def cpu_model():
 def report_cpu(rows):
     """Each program's CPU, then its X server's, in columns of their own."""
     programs = ("gtkterm", "CuteCom", "Ostrel, panel closed", "Ostrel, panel open")
-    print("\n| rate (telegrams/s) | " + " | ".join(f"{p} | X for {p}" for p in programs) + " |")
-    print("|---|" + "---|---|" * len(programs))
+    print("\n| rate (telegrams/s) | " + " | ".join(f"{p} | X for {p}" for p in programs)
+          + " | closed ÷ cheaper peer | open ÷ cheaper peer |")
+    print("|---|" + "---|---|" * len(programs) + "---|---|")
     for label, *cells in rows:
-        print(f"| {label} | " + " | ".join(f"{c[0]:.1f} % | {c[3]:.1f} %" for c in cells) + " |")
+        # Each program with its X server, against the cheaper peer's two;
+        # idle, a tick of the clock is no ratio.
+        totals = [c[0] + c[3] for c in cells]
+        cheaper = min(totals[:2])
+        ratios = " | ".join(f"{t / cheaper:.2f}" if cheaper >= 0.5 else "—" for t in totals[2:])
+        print(f"| {label} | " + " | ".join(f"{c[0]:.1f} % | {c[3]:.1f} %" for c in cells) + f" | {ratios} |")
     columns = range(1, len(programs) + 1)
     print("\n| | " + " | ".join(programs) + " |")
     print("|---|" + "---|" * len(programs))
@@ -659,12 +792,48 @@ def report_rates(build, display, sustain):
     for panel in (False, True):
         best = highest(ladder, lambda r: (lambda f: (f["ok"], f["cpu"]))(probe(build, display, r, panel, sustain)))
         print(f"- Ostrel, panel {'open' if panel else 'closed'}: {fmt_best(best)}")
-    print("\nLatency, node write to the sequence number in rDb1..rDb4 (sampled every ms):")
-    for rate in (1000, 10000):
-        for panel in (False, True):
-            f = probe(build, display, rate, panel, min(sustain, 10))
-            print(f"- {rate:,}/s, panel {'open' if panel else 'closed'}: median {f['median']:.1f} ms, "
-                  f"99th percentile {f['p99']:.1f} ms")
+
+
+def report_against(before, after, rates, rounds, warm, sample):
+    """Two builds' consoles side by side over the same seconds, each on its
+    own display, pty and node: what a change costs or saves."""
+    print(f"\nOstrel of {before} (before) and of {after} (after), {feed_name_of(FEED)}; CPU of the program and "
+          "its X server together, round by round:\n")
+    print("| rate (telegrams/s) | before, panel closed | after, panel closed | before, panel open | after, panel open |")
+    print("|---|---|---|---|---|")
+    for rate in rates:
+        rows = []
+        for _ in range(rounds):
+            with contextlib.ExitStack() as stack:
+                running = []
+                for panel in (False, True):
+                    for build in (before, after):
+                        display = stack.enter_context(xvfb())
+                        running.append((stack.enter_context(session("ostrel", build, display, rate, panel)),
+                                        X_SERVERS[display]))
+                time.sleep(warm)
+                rows.append([c[0] + c[3] for c in sample_cpu(running, rate, sample)])
+        print(f"| {rate:,} | " + " | ".join(" / ".join(f"{row[i]:.1f}" for row in rows) + " %" for i in range(4)) + " |")
+
+
+def feed_name_of(feed):
+    return "the adapter's packets" if feed.startswith("adapter") else f"chunks every {float(feed.split(':')[1]) * 1000:g} ms"
+
+
+def report_latencies(build, feeds, rates, seconds):
+    for feed in feeds:
+        use_feed(feed)
+        report_latency(build, feed, rates, seconds)
+
+
+def report_latency(build, feed, rates, seconds):
+    print(f"\nLatency, a marker telegram handed to the console to its pixels changed on the X server, "
+          f"{feed_name(feed)} ({seconds} s of markers, one every 100 to 200 ms, each):\n")
+    print("| rate (telegrams/s) | panel closed: median | 99th percentile | panel open: median | 99th percentile |")
+    print("|---|---|---|---|---|")
+    for rate in rates:
+        cells = [screen_latency(build, rate, panel, seconds) for panel in (False, True)]
+        print(f"| {rate:,} | " + " | ".join(f"{m:.1f} ms | {p:.1f} ms" for m, p, _ in cells) + " |")
 
 
 def platform_cells(build, rate, panel, warm, sample):

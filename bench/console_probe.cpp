@@ -3,10 +3,12 @@
 //
 // The console as the operator runs it, with two observers for the
 // benchmark: every byte the port hands over is checked for flood sequence
-// numbers in order, and the sequence number shown in rDb1..rDb4 is sampled
-// for the delay between a telegram's write and its text on the screen.
+// numbers in order, and at the end the sequence number shown in rDb1..rDb4
+// is read. How long a telegram takes to the screen is measured from
+// outside, on the X server (bench/screen_watch.py), not here: a timer that
+// read the boxes would wake the loop a thousand times a second.
 //
-// Usage: ostrel-probe RATE   (the node's --flood rate, telegrams a second)
+// Usage: ostrel-probe   (in the folder of an ostrel.INT, as the console)
 // On SIGTERM or SIGINT it prints one line of figures and ends.
 
 #include <algorithm>
@@ -19,7 +21,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QTimer>
 
 #include "bus.h"
 #include "close_on_signal.h"
@@ -33,16 +34,11 @@ namespace {
 
 using namespace ostrel;
 
-double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
 // Frames a clean flood stream and checks that every sequence number
-// follows the one before it. The node writes telegram n at start + n/rate;
-// the earliest arrival relative to that schedule stands in for its start.
+// follows the one before it.
 class SequenceCheck {
 public:
-    explicit SequenceCheck(double rate) : rate_(rate) { }
-
-    void Feed(const std::string& bytes, double now)
+    void Feed(const std::string& bytes)
     {
         for (const char c : bytes) {
             const auto byte = static_cast<std::uint8_t>(c);
@@ -52,18 +48,17 @@ public:
             }
             pending_.push_back(byte);
             if (pending_.size() == wire::TelegramLength)
-                Telegram(now);
+                Telegram();
         }
     }
 
-    double Start() const { return start_; }
     std::uint64_t Received() const { return received_; }
     std::uint64_t Gaps() const { return gaps_; }
     std::uint64_t Stray() const { return stray_; }
     std::int64_t Last() const { return last_; }
 
 private:
-    void Telegram(double now)
+    void Telegram()
     {
         const auto sequence =
             static_cast<std::int64_t>((std::uint32_t{pending_[4]} << 24) | (std::uint32_t{pending_[5]} << 16)
@@ -73,12 +68,9 @@ private:
             ++gaps_;
         last_ = sequence;
         ++received_;
-        start_ = std::min(start_, now - static_cast<double>(sequence) / rate_);
     }
 
-    double rate_;
     std::vector<std::uint8_t> pending_;
-    double start_ = 1e300;
     std::uint64_t received_ = 0;
     std::uint64_t gaps_ = 0;
     std::uint64_t stray_ = 0;
@@ -106,7 +98,7 @@ public:
     std::string Input() override
     {
         std::string bytes = inner_.Input();
-        check_.Feed(bytes, Now());
+        check_.Feed(bytes);
         return bytes;
     }
     SerialStatus SetOutput(std::string_view bytes) override { return inner_.SetOutput(bytes); }
@@ -115,12 +107,6 @@ public:
 private:
     SerialComponent& inner_;
     SequenceCheck& check_;
-};
-
-// When the shown sequence number changed, and to what.
-struct Shown {
-    double At;
-    std::int64_t Sequence;
 };
 
 std::int64_t ShownSequence(const FormControls& form)
@@ -136,38 +122,12 @@ std::int64_t ShownSequence(const FormControls& form)
     return sequence;
 }
 
-double Percentile(std::vector<double> values, double p)
+void Report(const SequenceCheck& check, const FormControls& form)
 {
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[static_cast<std::size_t>(p * static_cast<double>(values.size() - 1))];
-}
-
-void Report(const SequenceCheck& check, const std::vector<Shown>& shown, double rate)
-{
-    std::vector<double> delays;
-    delays.reserve(shown.size());
-    for (const Shown& s : shown)
-        delays.push_back((s.At - (check.Start() + static_cast<double>(s.Sequence) / rate)) * 1000);
-    std::printf("probe: received %llu gaps %llu stray %llu last %lld shown %lld samples %zu "
-                "latency-median-ms %.2f latency-p99-ms %.2f\n",
+    std::printf("probe: received %llu gaps %llu stray %llu last %lld shown %lld\n",
                 static_cast<unsigned long long>(check.Received()), static_cast<unsigned long long>(check.Gaps()),
                 static_cast<unsigned long long>(check.Stray()), static_cast<long long>(check.Last()),
-                static_cast<long long>(shown.empty() ? -1 : shown.back().Sequence), shown.size(),
-                Percentile(delays, 0.5), Percentile(delays, 0.99));
-}
-
-// Sampled once a millisecond: between passes the boxes are consistent.
-void SampleShown(QTimer& timer, const FormControls& form, std::vector<Shown>& shown)
-{
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, [&form, &shown] {
-        const std::int64_t sequence = ShownSequence(form);
-        if (sequence >= 0 && (shown.empty() || shown.back().Sequence != sequence))
-            shown.push_back({Now(), sequence});
-    });
-    timer.start(1);
+                static_cast<long long>(ShownSequence(form)));
 }
 
 }  // namespace
@@ -180,34 +140,26 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", noDisplay.c_str());
         return 1;
     }
-    ostrel::SendFramesOverTheConnection();
     QApplication application(argc, argv);
-    const double rate = argc > 1 ? std::atof(argv[1]) : 0;
-    if (rate <= 0) {
-        std::fprintf(stderr, "usage: ostrel-probe RATE\n");
-        return 2;
-    }
 
     Declarations state;
     QtSerialComponent port;
-    SequenceCheck check(rate);
+    SequenceCheck check;
     TappedSerial serial(port, check);
     QtMessageBoxes boxes;
-    std::vector<Shown> shown;
+    std::unique_ptr<Form1> form;
     const ProgramEnd end = [&](int status) {
         ClosePort(serial);
-        Report(check, shown, rate);
+        if (form)
+            Report(check, form->Controls());
         std::fflush(nullptr);
         std::_Exit(status);
     };
 
     EndOnSignals([&] { end(0); });
-    const std::unique_ptr<Form1> form = StartUp(state, serial, boxes, end, QDir::currentPath());
+    form = StartUp(state, serial, boxes, end, QDir::currentPath());
     if (!form)
         return 1;
-
-    QTimer sample;
-    SampleShown(sample, form->Controls(), shown);
     PortWatch watch(state, serial, boxes);
     RunLoop(state, serial, *form, watch);
 }

@@ -72,7 +72,7 @@ lint=(clang-format clang-tidy shellcheck)
 windows=(g++-mingw-w64-x86-64-posix dpkg-dev curl icoutils wine64 wine)
 # wireshark: the dissector's screenshot in the README; socat: the peer of
 # bench/tap_bench.py.
-bench=(gtkterm cutecom linux-perf python3 wireshark socat)
+bench=(gtkterm cutecom linux-perf python3 python3-xlib wireshark socat)
 # "+1" is tested under each of these number formats as well.
 locales=(de_DE sv_SE fa_IR)
 

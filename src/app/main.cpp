@@ -40,7 +40,6 @@ int main(int argc, char** argv)
         return 1;
     }
     KeepOffTheSessionBus();
-    ostrel::SendFramesOverTheConnection();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ostrel"));
 

@@ -38,22 +38,30 @@ void Nap(std::chrono::nanoseconds nap, SerialComponent& serial)
     serial.HoldReception(false);
 }
 
-void PumpLoopEvents(bool now, const FramePacer& frames, SerialComponent& serial, Naps& naps)
+void PumpLoopEvents(bool waiting, bool written, const FramePacer& frames, SerialComponent& serial, Naps& naps)
 {
     // Napping while bytes wait in the component or in the ring would leave
-    // them until some unrelated event arrived; what a frame wrote is drawn.
-    if (now) {
+    // them until some unrelated event arrived.
+    if (waiting) {
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         return;
     }
-    if (frames.Pending()) {
+    // Right after a frame under a slow stream, what arrives before the next
+    // frame is shown in that frame anyway: the loop naps until it at once,
+    // rather than waking for the first bytes only to nap then. What the
+    // frame wrote is drawn at the start of the nap. A fast stream brings
+    // its next bytes sooner than the shortest nap, and a nap more would
+    // hold it back.
+    if (frames.Pending() || (written && naps.SlowStream())) {
         const std::chrono::nanoseconds nap = naps.Next(frames.UntilFrame());
         Nap(nap, serial);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
         naps.Gathered(nap, serial.InBufferCount());
         return;
     }
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    // What a frame wrote is drawn now, not after the next wait.
+    QCoreApplication::processEvents(written ? QEventLoop::AllEvents
+                                            : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
 bool BytesWaiting(const Declarations& state, SerialComponent& serial)
@@ -62,12 +70,6 @@ bool BytesWaiting(const Declarations& state, SerialComponent& serial)
 }
 
 }  // namespace
-
-void SendFramesOverTheConnection()
-{
-    if (qgetenv("QT_QPA_PLATFORM").startsWith("xcb") && !qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
-}
 
 std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
                                const QString& folder, const std::string& portTool)
@@ -126,9 +128,8 @@ void RunLoopTurn(Declarations& state, SerialComponent& serial, Form1& form, Port
     RunPass(state, serial, form, frames);
     watch.Check();
     const bool waiting = BytesWaiting(state, serial);
-    // What a frame wrote is drawn now, not after the next nap.
     const bool written = frames.FlushIfDue(waiting);
-    PumpLoopEvents(waiting || written, frames, serial, naps);
+    PumpLoopEvents(waiting, written, frames, serial, naps);
 }
 
 void RunLoop(Declarations& state, SerialComponent& serial, Form1& form, PortWatch& watch)

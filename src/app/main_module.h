@@ -23,15 +23,6 @@ namespace ostrel {
 // when the port set-up fails beyond repair.
 using ProgramEnd = std::function<void(int status)>;
 
-// Has Qt send the window's frames to the X server over the connection, not
-// through shared memory, unless the user chose; before the application is
-// made, and only where Qt is to use X11 (QT_QPA_PLATFORM says xcb, as the
-// display check leaves it where X11 alone answers). Under a stream the window repaints a few dozen small boxes 30
-// times a second, and through shared memory Qt waits for the server at
-// every paint until it has read the last one: sending the few kilobytes
-// took up to a sixth less of the console's time, the server's included.
-void SendFramesOverTheConnection();
-
 // Reads the configuration (the first echoed line creates and loads the
 // window, which opens the port), sets the start values and shows the
 // window. Null when the configuration could not be read; end was called.
@@ -69,6 +60,10 @@ constexpr qint64 NapBytes = 2 << 10;
 class Naps {
 public:
     std::chrono::nanoseconds Next(std::chrono::nanoseconds untilFrame) const { return std::min(untilFrame, longest_); }
+
+    // Whether the last nap gathered bytes, and no more than a read takes in
+    // the shortest nap: a stream is coming whose next bytes may be far off.
+    bool SlowStream() const { return longest_ > ShortestNap && longest_ != std::chrono::nanoseconds::max(); }
 
     // A nap of this length gathered so many bytes.
     void Gathered(std::chrono::nanoseconds slept, qint64 bytes)

@@ -168,12 +168,14 @@ QImage Filled(const QImage& like, Qt::GlobalColor colour)
     return image;
 }
 
-// Only the pixels the paint writes need to lie over what they lay over.
+// Only the pixels the paint writes need to lie over what they lay over;
+// a frame's paint of new texts writes none of them, only the inside of
+// the frame.
 bool SameBehind(const Look& look, const Target& target, const QTransform& toBox, const QRegion& painted)
 {
     for (std::size_t i = 0; i < look.Blended.size(); ++i) {
         const QPoint at = target.Place.topLeft() + look.Blended[i];
-        if (target.Image->pixel(at) != look.Behind[i] && painted.contains(toBox.map(at)))
+        if (painted.contains(toBox.map(at)) && target.Image->pixel(at) != look.Behind[i])
             return false;
     }
     return true;
@@ -295,19 +297,30 @@ void CachedLineEdit::DrawnByView(QWidget& view)
         shown_ = text();
         emit ShownTextChanged();
     });
-    connect(this, &CachedLineEdit::ShownTextChanged, &view, [this] {
-        if (!PaintsItself())
-            view_->update(ChangedPart().translated(pos() - view_->pos()));
-    });
     connect(this, &QLineEdit::selectionChanged, this, &CachedLineEdit::FollowPaintsItself);
     FollowPaintsItself();
 }
 
 QRect CachedLineEdit::ChangedPart() const
 {
-    QStyleOptionFrame option;
-    initStyleOption(&option);
-    return style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    if (changedPart_.isNull()) {
+        QStyleOptionFrame option;
+        initStyleOption(&option);
+        changedPart_ = style()->subElementRect(QStyle::SE_LineEditContents, &option, this);
+    }
+    return changedPart_;
+}
+
+void CachedLineEdit::changeEvent(QEvent* event)
+{
+    changedPart_ = {};
+    QLineEdit::changeEvent(event);
+}
+
+void CachedLineEdit::resizeEvent(QResizeEvent* event)
+{
+    changedPart_ = {};
+    QLineEdit::resizeEvent(event);
 }
 
 void CachedLineEdit::FollowPaintsItself()

@@ -44,8 +44,11 @@ public:
     CachedLineEdit& operator=(const CachedLineEdit&) = delete;
 
     // Leaves the box's drawing to the view it lies over, which repaints
-    // what a new text changes of it, told so by ChangedPart.
+    // what a new text changes of it (ChangedPart) when told ShownTextChanged.
     void DrawnByView(QWidget& view);
+    // Where a new text changes the box's look, in box coordinates: inside
+    // its frame, where QLineEdit draws the text.
+    QRect ChangedPart() const;
     // Whether the box paints itself now: it has the focus or a selection.
     bool PaintsItself() const;
     // The box shows text from now on.
@@ -76,10 +79,10 @@ protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
+    void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
-    // Where a new text changes the box's look, in box coordinates: inside
-    // its frame, where QLineEdit draws the text.
-    QRect ChangedPart() const;
     bool PaintKeptLook(QPainter& painter, const QRegion& region);
     void TakeLook();
     // While the view draws the box, the box's own repaints would repaint
@@ -106,6 +109,9 @@ private:
     mutable std::unique_ptr<LookFacts> kindFacts_;
     mutable quint64 kind_ = 0;
     bool drawingForView_ = false;
+    // ChangedPart as last found: the style's rectangle is asked once, not
+    // for every text under a stream; a new size, font or style asks again.
+    mutable QRect changedPart_;
     // What lay behind the box when it was last painted whole without a
     // look, for the look to be taken over.
     QImage behind_;

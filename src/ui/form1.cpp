@@ -18,6 +18,7 @@
 #include "form_layout.h"
 #include "port_setup.h"
 #include "received_view.h"
+#include "service_table.h"
 #include "text_boxes.h"
 #include "visible_controls_box.h"
 
@@ -60,8 +61,11 @@ void StyleBox(QWidget& box, const TextBoxDesign& design)
 void AddTextBox(QWidget& form, const TextBoxDesign& design)
 {
     if (design.Kind == BoxKind::MultiLine) {
-        // The raw received bytes draw their control bytes as dots.
-        auto* box = design.Name == "TxtReceive" ? new VisibleControlsBox(&form) : new QPlainTextEdit(&form);
+        // The raw received bytes draw their control bytes as dots; the
+        // tables the program rewrites under a stream are drawn by views.
+        QPlainTextEdit* box = design.Name == "TxtReceive" ? new VisibleControlsBox(&form)
+            : ShowsReceivedText(design)                   ? new ServiceTable(&form)
+                                                          : new QPlainTextEdit(&form);
         // Read-only before a screen reader first asks about the box, which
         // naming it may make it do.
         box->setReadOnly(design.ReadOnly);
@@ -139,6 +143,8 @@ void Form1::BuildControls()
     for (auto* box : findChildren<CachedLineEdit*>(Qt::FindDirectChildrenOnly))
         received.push_back(box);
     new ReceivedView(*this, std::move(received));
+    for (auto* table : findChildren<ServiceTable*>(Qt::FindDirectChildrenOnly))
+        new TableView(*this, *table);
 }
 
 void Form1::ConnectHandlers()

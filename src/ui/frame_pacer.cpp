@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "cached_line_edit.h"
 #include "text_boxes.h"
 
 namespace ostrel {
@@ -34,12 +35,16 @@ void FramePacer::SetText(QLineEdit& box, QString text)
     // Each pass writes the boxes in the same order, so the box after the
     // last one written is nearly always the one written next: under a fast
     // stream passes come a thousand times a second, seventy boxes each.
-    auto pending = nextText_ < texts_.size() && texts_[nextText_].first == &box
+    auto pending = nextText_ < texts_.size() && texts_[nextText_].Box == &box
         ? texts_.begin() + static_cast<std::ptrdiff_t>(nextText_)
-        : std::ranges::find(texts_, &box, &std::pair<QLineEdit*, QString>::first);
+        : std::ranges::find(texts_, &box, &BoxText::Box);
     if (pending == texts_.end())
-        pending = texts_.emplace(pending, &box, QString());
-    pending->second = std::move(text);
+        pending = texts_.insert(pending, {&box, qobject_cast<CachedLineEdit*>(&box), QString()});
+    pending->Text = std::move(text);
+    if (!pending->Waiting) {
+        pending->Waiting = true;
+        ++waitingTexts_;
+    }
     nextText_ = static_cast<std::size_t>(pending - texts_.begin()) + 1;
 }
 
@@ -78,7 +83,7 @@ std::chrono::nanoseconds FramePacer::UntilFrame() const
     auto until = frame_ - Since(sinceFlush_, frame_);
     // With only the service view waiting, bytes that arrive meanwhile bring
     // texts for the received values, which must not wait for its frame.
-    if (texts_.empty() && !writes_.empty())
+    if (waitingTexts_ == 0 && !writes_.empty())
         until = frame_;
     if (!writes_.empty())
         until = std::min(until, ServiceFrame - Since(sinceWrites_, ServiceFrame));
@@ -87,14 +92,14 @@ std::chrono::nanoseconds FramePacer::UntilFrame() const
 
 bool FramePacer::FlushIfDue(bool moreComing)
 {
-    bool texts = !texts_.empty() && Due(sinceFlush_, frame_, moreComing);
+    bool texts = waitingTexts_ > 0 && Due(sinceFlush_, frame_, moreComing);
     bool writes = !writes_.empty() && Due(sinceWrites_, ServiceFrame, moreComing);
     // The service view and the received values are written together when
     // one is due and the other's frame is near: one paint and one exchange
     // with the display server instead of two, and each still comes as
     // often as its frame says.
     writes = writes || (texts && !writes_.empty() && Since(sinceWrites_, ServiceFrame) >= ServiceFrame - frame_ / 2);
-    texts = texts || (writes && !texts_.empty() && Since(sinceFlush_, frame_) >= frame_ / 2);
+    texts = texts || (writes && waitingTexts_ > 0 && Since(sinceFlush_, frame_) >= frame_ / 2);
     if (texts)
         FlushTexts();
     if (writes)
@@ -112,13 +117,16 @@ void FramePacer::FlushTexts()
 {
     sinceFlush_.start();
     frame_ = FrameOf(window_);
-    auto texts = std::exchange(texts_, {});
-    for (auto& [box, text] : texts)
-        ostrel::SetText(*box, text);
-    // The vector keeps its room for the next frame.
-    texts.clear();
-    texts_ = std::move(texts);
+    waitingTexts_ = 0;
     nextText_ = 0;
+    for (BoxText& text : texts_) {
+        if (!std::exchange(text.Waiting, false))
+            continue;
+        if (text.Cached)
+            text.Cached->Show(text.Text);
+        else
+            ostrel::SetText(*text.Box, text.Text);
+    }
 }
 
 void FramePacer::FlushWrites()

@@ -15,6 +15,8 @@
 
 namespace ostrel {
 
+class CachedLineEdit;
+
 // Texts for the boxes of one window, written at most once per frame.
 // Between two frames only the last text given to each box needs laying
 // out and drawing, and a box whose text did not change costs nothing.
@@ -41,7 +43,7 @@ public:
     // the one given last for that key would show nothing new and is dropped.
     void Later(const void* key, std::string signature, std::function<void()> write);
 
-    bool Pending() const { return !texts_.empty() || !writes_.empty(); }
+    bool Pending() const { return waitingTexts_ > 0 || !writes_.empty(); }
     // How long until the pending texts may be written; zero when they may
     // now. At most a frame of the received values while anything is pending.
     std::chrono::nanoseconds UntilFrame() const;
@@ -60,11 +62,23 @@ private:
     void FlushTexts();
     void FlushWrites();
 
+    // A box the pacer has been given a text for, once; whether the text
+    // waits for the next frame. The boxes stay from frame to frame, and with
+    // them what kind of box each is, which a received box is not asked
+    // again seventy times a frame.
+    struct BoxText {
+        QLineEdit* Box;
+        CachedLineEdit* Cached;
+        QString Text;
+        bool Waiting = false;
+    };
+
     const QWidget& window_;
     std::chrono::nanoseconds frame_;
     QElapsedTimer sinceFlush_;
     QElapsedTimer sinceWrites_;
-    std::vector<std::pair<QLineEdit*, QString>> texts_;
+    std::vector<BoxText> texts_;
+    std::size_t waitingTexts_ = 0;
     // Where the box after the one written last stands in texts_.
     std::size_t nextText_ = 0;
     std::vector<std::pair<const void*, std::function<void()>>> writes_;

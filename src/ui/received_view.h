@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QAccessible>
+#include <QRegion>
 #include <QWidget>
 
 #include "cached_line_edit.h"
@@ -22,6 +23,13 @@ namespace ostrel {
 // above a widget it repaints, and under the boxes it looked through all.
 // While a screen reader is on, every box's line edit holds the text shown,
 // as the reader reads it there.
+//
+// What new texts change of the boxes, the inside of their frames, is drawn
+// straight into the window's backing store and sent to the display server
+// as those rectangles alone, once the frame's texts are all given
+// (DrawStraight): nothing lies over the inside of a box but the box, so
+// Qt's repaint of the window under them, of the other controls and of the
+// view would only paint what the box's look then covers.
 class ReceivedView : public QWidget, private QAccessible::ActivationObserver {
     Q_OBJECT
 
@@ -39,8 +47,19 @@ protected:
 
 private:
     void accessibilityActiveChanged(bool active) override;
+    void BoxChanged(std::size_t box);
+    QRect ChangedPart(const CachedLineEdit& box) const;
+    void DrawChanged();
+    void PaintChanged(QPainter& painter, const std::vector<std::size_t>& changed);
+    // The boxes' part in region (view coordinates) onto a painter that
+    // stands at the view's top left.
+    void PaintBoxes(QPainter& painter, const QRegion& region);
 
     std::vector<CachedLineEdit*> boxes_;
+    // The boxes whose texts changed since the last frame was drawn, and
+    // for each box whether it is among them.
+    std::vector<std::size_t> changed_;
+    std::vector<bool> isChanged_;
 };
 
 }  // namespace ostrel

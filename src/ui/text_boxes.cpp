@@ -11,6 +11,7 @@
 #include <QTextLayout>
 
 #include "cached_line_edit.h"
+#include "service_table.h"
 
 namespace ostrel {
 
@@ -28,42 +29,70 @@ bool HasOtherLineBreaks(const QString& lines)
     });
 }
 
-// Rewrites only the lines that differ, when the box holds as many lines as
-// the text and nothing the operator typed: under a stream most of a table
-// is the same from one frame to the next, and the lines left alone are
-// neither laid out nor drawn again. A line break of any kind but LF would
-// split lines differently from setPlainText, so such a text is not taken.
-bool ReplaceChangedLines(QPlainTextEdit& box, const QString& lines)
+std::vector<int> RowStarts(const QTextLayout& layout)
+{
+    std::vector<int> starts;
+    starts.reserve(static_cast<std::size_t>(layout.lineCount()));
+    for (int i = 0; i < layout.lineCount(); ++i)
+        starts.push_back(layout.lineAt(i).textStart());
+    return starts;
+}
+
+// How many characters two texts share at their start, and at their end
+// beyond those.
+std::pair<qsizetype, qsizetype> SharedEnds(const QString& old, const QString& now)
+{
+    const qsizetype shorter = std::min(old.size(), now.size());
+    qsizetype start = 0;
+    while (start < shorter && old[start] == now[start])
+        ++start;
+    qsizetype end = 0;
+    while (end < shorter - start && old[old.size() - 1 - end] == now[now.size() - 1 - end])
+        ++end;
+    return {start, end};
+}
+
+// Rewrites only the characters that differ, line by line, when the box
+// holds as many lines as the text and nothing the operator typed: under a
+// stream most of a table is the same from one frame to the next, and the
+// lines left alone are neither laid out nor drawn again. A line break of
+// any kind but LF would split lines differently from setPlainText, so such
+// a text is not taken.
+std::optional<std::vector<LineChange>> ReplaceChangedLines(QPlainTextEdit& box, const QString& lines)
 {
     QTextDocument& document = *box.document();
     if (document.isModified() || HasOtherLineBreaks(lines))
-        return false;
+        return std::nullopt;
     const QStringList parts = lines.split(QLatin1Char('\n'));
     if (parts.size() != document.blockCount())
-        return false;
+        return std::nullopt;
+    std::vector<LineChange> changes;
     // setPlainText leaves no history to undo either.
     document.setUndoRedoEnabled(false);
     QTextCursor cursor(&document);
     cursor.beginEditBlock();
     QTextBlock block = document.begin();
     for (const QString& part : parts) {
-        if (block.text() != part) {
-            // The new text goes in after the old before the old goes: a
+        const QString old = block.text();
+        if (old != part) {
+            // The new characters go in after the old before the old go: a
             // cursor at the line's start stays there, as the operator's
             // cursor does, which would otherwise need placing again.
-            const int start = block.position();
-            const int old = block.length() - 1;
-            cursor.setPosition(start + old);
-            cursor.insertText(part);
-            cursor.setPosition(start);
-            cursor.setPosition(start + old, QTextCursor::KeepAnchor);
+            const auto [same, sameEnd] = SharedEnds(old, part);
+            const auto start = static_cast<qsizetype>(block.position());
+            changes.push_back({block.blockNumber(), static_cast<int>(same), static_cast<int>(part.size() - sameEnd),
+                               old.size() != part.size(), RowStarts(*block.layout())});
+            cursor.setPosition(static_cast<int>(start + old.size() - sameEnd));
+            cursor.insertText(part.mid(same, part.size() - sameEnd - same));
+            cursor.setPosition(static_cast<int>(start + same));
+            cursor.setPosition(static_cast<int>(start + old.size() - sameEnd), QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
         block = block.next();
     }
     cursor.endEditBlock();
     document.setUndoRedoEnabled(true);
-    return true;
+    return changes;
 }
 
 // A place in a multi-line box: its line and how far into it.
@@ -127,7 +156,8 @@ void SetText(QPlainTextEdit& box, const QString& text, const QString& shown)
 
     QString lines = shown;
     lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    if (!ReplaceChangedLines(box, lines))
+    const std::optional<std::vector<LineChange>> changes = ReplaceChangedLines(box, lines);
+    if (!changes)
         box.setPlainText(lines);
     KeepGlyphs(*box.document());
     box.setProperty(ShownTextProperty, text);
@@ -145,6 +175,8 @@ void SetText(QPlainTextEdit& box, const QString& text, const QString& shown)
         box.setTextCursor(restored);
     }
     box.verticalScrollBar()->setValue(scroll);
+    if (auto* table = qobject_cast<ServiceTable*>(&box))
+        changes ? table->LinesChanged(*changes) : table->AllChanged();
 }
 
 void ShownLines::Add(const QString& line)

@@ -30,7 +30,7 @@ QString WithVisibleControls(const QString& text)
     return shown;
 }
 
-VisibleControlsBox::VisibleControlsBox(QWidget* parent) : QPlainTextEdit(parent) { InstallBoxAccessibles(); }
+VisibleControlsBox::VisibleControlsBox(QWidget* parent) : ServiceTable(parent) { InstallBoxAccessibles(); }
 
 QString VisibleControlsBox::Text() const { return ShownText(*this); }
 

@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <QPlainTextEdit>
 #include <QString>
+
+#include "service_table.h"
 
 namespace ostrel {
 
@@ -18,7 +19,7 @@ QString WithVisibleControls(const QString& text);
 // reads, copies and tells a screen reader the text it was given (see
 // SetText with a shown text): fonts have no glyph for a control byte, and
 // the raw received bytes showed as empty boxes.
-class VisibleControlsBox : public QPlainTextEdit {
+class VisibleControlsBox : public ServiceTable {
     Q_OBJECT
 
 public:

@@ -29,6 +29,8 @@ TEST(MultiLineBox, HoldsWhatSetPlainTextLeaves)
     };
     const Case cases[] = {
         {"one line of a table changed", "0->1-True-\r\n1->2-True-\r\n", "0->1-True-\r\n1->7-False-\r\n"},
+        {"characters put before, between and after the same ones", "5-1\r\n77\r\n9\r\n", "15-1\r\n787\r\n99\r\n"},
+        {"characters taken from the start and the end", "15-1\r\n787\r\n99\r\n", "5-1\r\n77\r\n9\r\n"},
         {"every line changed", "a\r\nb\r\nc\r\n", "xx\r\n\r\nyyy\r\n"},
         {"a line more", "a\r\nb\r\n", "a\r\nb\r\nc\r\n"},
         {"a line less", "a\r\nb\r\nc\r\n", "a\r\nc\r\n"},

@@ -13,8 +13,10 @@
 
 #include "fake_serial.h"
 #include "form1.h"
+#include "received_view.h"
 #include "recording_boxes.h"
 #include "screen_reader_on.h"
+#include "service_table.h"
 #include "text_boxes.h"
 #include "visible_controls_box.h"
 
@@ -365,7 +367,8 @@ TEST_F(Window, AScreenReaderHearsTheOperatorsWords)
         EXPECT_EQ(control->text(QAccessible::Name), words) << name;
     }
     for (QWidget* control : form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (control->objectName() == "ReceivedView")
+        // The views that draw the boxes beneath them are no controls.
+        if (qobject_cast<ReceivedView*>(control) || qobject_cast<TableView*>(control))
             continue;
         const std::string name = control->objectName().toStdString();
         EXPECT_EQ(Accessible(control)->text(QAccessible::Description), control->objectName()) << name;
