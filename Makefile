@@ -12,11 +12,11 @@
 # make windows: the console for Windows, cross-built with MinGW-w64, as
 # build-windows/ostrel-VERSION-windows-x86_64.zip (Qt for Windows is built
 # once first, about 19 minutes on 2 cores).
-# make lint: the house style over the whole tree (tools/lint.sh): clang-format,
+# make lint: the house style over the whole tree (utils/lint.sh): clang-format,
 # clang-tidy (on the Linux build and the Windows one) and shellcheck; CI runs
 # it before make test.
 # make bench: the benchmarks of docs/performance.md (a little over an hour).
-# Each installs first what it needs (tools/setup.sh, one part or all).
+# Each installs first what it needs (utils/setup.sh, one part or all).
 BUILD ?= build
 SANITIZE_BUILD ?= build-sanitize
 WINDOWS_BUILD ?= build-windows
@@ -30,10 +30,10 @@ TEST_TIMEOUT ?= 600
 # The sanitizers stop a test at the first report. Suppressions are for
 # reports inside third-party libraries only; each names why.
 SANITIZER_ENV = ASAN_OPTIONS=detect_leaks=1:detect_stack_use_after_return=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tools/sanitizers/lsan.supp:print_suppressions=0 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/utils/sanitizers/lsan.supp:print_suppressions=0 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 
-# What make run builds, and the part of tools/setup.sh that installs what
+# What make run builds, and the part of utils/setup.sh that installs what
 # that needs.
 ifeq ($(NODE),avr)
 RUN_TARGETS = ostrel ostrel-avrbus
@@ -51,7 +51,7 @@ CONFIGURE = cmake -S . -B $(BUILD) -G Ninja
 all: build
 
 setup:
-	@JOBS=$(JOBS) bash tools/setup.sh
+	@JOBS=$(JOBS) bash utils/setup.sh
 
 configure: setup
 	$(CONFIGURE) -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
@@ -60,15 +60,15 @@ build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 console:
-	@bash tools/setup.sh console
+	@bash utils/setup.sh console
 	$(CONFIGURE)
 	cmake --build $(BUILD) -j $(JOBS) --target ostrel
 
 run:
-	@bash tools/setup.sh $(RUN_PART)
+	@bash utils/setup.sh $(RUN_PART)
 	$(CONFIGURE) $(RUN_OPTIONS)
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
-	bash tools/demo.sh $(BUILD) $(NODE)
+	bash utils/demo.sh $(BUILD) $(NODE)
 
 test: build
 	ctest --test-dir $(BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
@@ -77,8 +77,8 @@ test: build
 # clang-tidy reads each file's flags from the configured build's
 # compile_commands.json; nothing needs to be built.
 lint: configure
-	bash tools/windows/build.sh . $(WINDOWS_BUILD) $(JOBS) configure
-	bash tools/lint.sh $(BUILD) $(JOBS) $(WINDOWS_BUILD)
+	bash utils/windows/build.sh . $(WINDOWS_BUILD) $(JOBS) configure
+	bash utils/lint.sh $(BUILD) $(JOBS) $(WINDOWS_BUILD)
 
 sanitize-test: setup
 	cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DOSTREL_SANITIZE=ON -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
@@ -86,19 +86,19 @@ sanitize-test: setup
 	env $(SANITIZER_ENV) ctest --test-dir $(SANITIZE_BUILD) --output-on-failure --timeout $(TEST_TIMEOUT) -j $(JOBS)
 
 deb:
-	@bash tools/setup.sh deb
+	@bash utils/setup.sh deb
 	$(CONFIGURE) -DOSTREL_AVR=ON -DOSTREL_BRIDGE=ON
 	cmake --build $(BUILD) --target deb
 
 windows:
-	@JOBS=$(JOBS) bash tools/setup.sh windows
-	bash tools/windows/build.sh . $(WINDOWS_BUILD) $(JOBS)
+	@JOBS=$(JOBS) bash utils/setup.sh windows
+	bash utils/windows/build.sh . $(WINDOWS_BUILD) $(JOBS)
 
 screenshot: build
-	bash tools/screenshot.sh $(BUILD)
+	bash utils/screenshot.sh $(BUILD)
 
 bench: build
-	@bash tools/setup.sh bench
+	@bash utils/setup.sh bench
 	$(BUILD)/ostrel-receive-bench
 	python3 bench/console_bench.py $(BUILD) --profile
 	python3 bench/console_bench.py $(BUILD) --together --rounds 3

@@ -250,7 +250,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=3)
     args = parser.parse_args()
     if not os.path.exists(MOSQUITTO):
-        sys.exit("bridge_bench.py: Mosquitto is needed (tools/setup.sh bridge)")
+        sys.exit("bridge_bench.py: Mosquitto is needed (utils/setup.sh bridge)")
     rows = []
     trips = []
     with tempfile.TemporaryDirectory() as folder:

@@ -175,7 +175,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=10)
     args = parser.parse_args()
     if not shutil.which("socat"):
-        sys.exit("tap_bench.py: socat is needed as the peer (tools/setup.sh bench)")
+        sys.exit("tap_bench.py: socat is needed as the peer (utils/setup.sh bench)")
     rows = []
 
     def run(kind, measure, text=False):

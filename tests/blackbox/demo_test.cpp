@@ -17,7 +17,7 @@ namespace {
 
 using testing::FileText;
 
-// tools/demo.sh as `make run` starts it, in a folder of the test's own.
+// utils/demo.sh as `make run` starts it, in a folder of the test's own.
 class Demo : public ConsoleOnX {
 protected:
     Launch DemoLaunch(const std::string& output) const

@@ -102,7 +102,7 @@ void Broker::WriteConfiguration()
 ::testing::AssertionResult Broker::Start()
 {
     if (std::string(OSTREL_MOSQUITTO).empty() || std::string(OSTREL_OPENSSL).empty())
-        return ::testing::AssertionFailure() << "Mosquitto or openssl is not installed; tools/setup.sh installs both";
+        return ::testing::AssertionFailure() << "Mosquitto or openssl is not installed; utils/setup.sh installs both";
     if (!prepared_) {
         if (auto prepared = Prepare(); !prepared)
             return prepared;

@@ -204,7 +204,7 @@ protected:
         const auto yaml = Ser2netConfiguration(readme);
         if (!yaml)
             return;
-        ASSERT_FALSE(std::string(OSTREL_SER2NET).empty()) << "ser2net is not installed; tools/setup.sh installs it";
+        ASSERT_FALSE(std::string(OSTREL_SER2NET).empty()) << "ser2net is not installed; utils/setup.sh installs it";
         std::smatch accepter;
         ASSERT_TRUE(std::regex_search(yaml->Text, accepter, Accepter)) << yaml->Text;
         readmePort = accepter[1];

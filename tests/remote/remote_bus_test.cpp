@@ -70,7 +70,7 @@ protected:
     ::testing::AssertionResult StartHost()
     {
         if (std::string(OSTREL_SER2NET).empty() || std::string(OSTREL_SOCAT).empty())
-            return ::testing::AssertionFailure() << "ser2net or socat is not installed; tools/setup.sh installs both";
+            return ::testing::AssertionFailure() << "ser2net or socat is not installed; utils/setup.sh installs both";
         port = testing::UnusedPort();
         const auto line = host.Path() / "COM1";
         node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, host.Path(),

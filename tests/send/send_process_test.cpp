@@ -527,7 +527,7 @@ TEST(SendOnALine, EveryTelegramOfTheFirstReadCounts)
               "from 4 to 1 cmd 18 row-request data 1 2 3 4 checksum 70 ok\n");
 }
 
-// tools/production_test.send passes on a node that behaves, and stops at
+// tools/send/production_test.send passes on a node that behaves, and stops at
 // its first expect on one whose every answer is spoiled.
 #ifdef OSTREL_PRODUCTION_TEST
 TEST_F(SendFixture, TheProductionTestPassesOnTheFirmware)

@@ -157,7 +157,7 @@ TEST_F(SendButtons, PlusOneWorksInTheOperatorsLocale)
 {
     const std::string locale = UsableLocaleName();
     if (locale.empty())
-        GTEST_SKIP() << "locale " << std::getenv("LC_ALL") << " is not installed here (tools/setup.sh generates it)";
+        GTEST_SKIP() << "locale " << std::getenv("LC_ALL") << " is not installed here (utils/setup.sh generates it)";
     const QLocale system = QLocale::system();
     const std::optional<QString> again;  // "+1" pressed once more on what it wrote
     struct Case {

@@ -42,12 +42,12 @@ protected:
     static void SetUpTestSuite()
     {
         if (testing::Run({"sh", "-c", "command -v wine"}, EnvironmentWith({}), 10s).Status != 0) {
-            whyNot = "no wine on this machine: tools/setup.sh windows installs it";
+            whyNot = "no wine on this machine: utils/setup.sh windows installs it";
             return;
         }
         if (!fs::exists(OSTREL_WINDOWS_ZIP)) {
             whyNot = std::string("no ") + OSTREL_WINDOWS_ZIP
-                + ": there is no MinGW Qt on this machine, which tools/setup.sh windows builds, so windows.build "
+                + ": there is no MinGW Qt on this machine, which utils/setup.sh windows builds, so windows.build "
                   "made no zip";
             return;
         }

@@ -11,7 +11,7 @@
 # (make windows's) has clang-tidy run on the console's translation units as
 # they are built for Windows, with the MinGW-w64 target.
 #
-#   tools/lint.sh [BUILD [JOBS [WINDOWS_BUILD]]]
+#   utils/lint.sh [BUILD [JOBS [WINDOWS_BUILD]]]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}

@@ -8,8 +8,8 @@
 # else. The result is kept in a cache folder whose name holds Qt's version,
 # the compiler's and a digest of the configure line; while those stay, it is
 # used again as it is.
-#   tools/windows/qt.sh          builds it unless it is there; prints its folder
-#   tools/windows/qt.sh --where  prints its folder; status 1 when it is not built
+#   utils/windows/qt.sh          builds it unless it is there; prints its folder
+#   utils/windows/qt.sh --where  prints its folder; status 1 when it is not built
 # OSTREL_QT_CACHE is the cache folder (default ~/.cache/ostrel), JOBS the
 # number of compile jobs (default: every core).
 set -euo pipefail

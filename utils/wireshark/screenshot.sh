@@ -6,15 +6,15 @@
 # ostrel-send and the simulated node (a row request, Scan ON and OFF, the
 # node's noise and a telegram with a wrong checksum), shown in Wireshark on a
 # private Xvfb with the dissector, the wrong checksum selected.
-# Needs Debian's wireshark (tools/setup.sh bench).
-# Usage: tools/wireshark/screenshot.sh [BUILD_DIR]   (default: build)
+# Needs Debian's wireshark (utils/setup.sh bench).
+# Usage: utils/wireshark/screenshot.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
 root=$(realpath "$(dirname "$0")/../..")
 out="$root/docs/wireshark.png"
-# shellcheck source=tools/screenshot_session.sh
-source "$root/tools/screenshot_session.sh"
+# shellcheck source=utils/screenshot_session.sh
+source "$root/utils/screenshot_session.sh"
 
 cd "$work"
 mkdir node

@@ -4,14 +4,14 @@
 #
 # Makes docs/screenshot.png again: the console on a private Xvfb against the
 # simulated node, after R00, a row written with T00, Scan ON and Service.
-# Usage: tools/screenshot.sh [BUILD_DIR]   (default: build)
+# Usage: utils/screenshot.sh [BUILD_DIR]   (default: build)
 set -euo pipefail
 
 build=$(realpath "${1:-build}")
 root=$(realpath "$(dirname "$0")/..")
 out="$root/docs/screenshot.png"
-# shellcheck source=tools/screenshot_session.sh
-source "$root/tools/screenshot_session.sh"
+# shellcheck source=utils/screenshot_session.sh
+source "$root/utils/screenshot_session.sh"
 
 start_xvfb 1280x1024
 

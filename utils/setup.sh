@@ -5,11 +5,11 @@
 # Installs the Debian packages that building, testing and running the
 # console need, and the locales its tests run under. Does nothing when they
 # are all there already.
-#   tools/setup.sh           everything that building and testing need (make, make test, CI)
-#   tools/setup.sh PART...   only these parts:
+#   utils/setup.sh           everything that building and testing need (make, make test, CI)
+#   utils/setup.sh PART...   only these parts:
 #     console   the console and the simulated node (make console, make run)
 #     avr       that, the AVR toolchain and simavr (make run NODE=avr)
-#     fuzz      that and clang with libFuzzer (tools/fuzz.sh)
+#     fuzz      that and clang with libFuzzer (utils/fuzz.sh)
 #     deb       that and what make deb builds the packages with
 #     lint      the console, the AVR parts and the style checkers (make lint)
 #     bridge    the console, ostrel-bridge and a Mosquitto broker to try it with
@@ -38,9 +38,9 @@ bridge=(libmosquitto-dev)
 # mosquitto (with mosquitto_passwd), mosquitto-clients: a broker and its
 # tools, to try the bridge with, and for its tests and the README's recipe.
 broker=(mosquitto mosquitto-clients)
-# clang-14, libclang-rt-14-dev: tools/fuzz.sh.
+# clang-14, libclang-rt-14-dev: utils/fuzz.sh.
 fuzz=(clang-14 libclang-rt-14-dev)
-# xvfb, xdotool: the black-box tests; imagemagick: tools/screenshot.sh;
+# xvfb, xdotool: the black-box tests; imagemagick: utils/screenshot.sh;
 # xauth: xvfb-run, which the console suggests when it finds no display;
 # locales: the number formats below; tshark: the tap's tests read its
 # captures with the Wireshark dissector; ser2net, socat: the remote bus's
@@ -65,7 +65,7 @@ package_test=(
 # clang-format, clang-tidy (with run-clang-tidy), shellcheck: make lint.
 lint=(clang-format clang-tidy shellcheck)
 # g++-mingw-w64-x86-64-posix: the console for Windows and its Qt
-# (tools/windows/qt.sh); dpkg-dev: dpkg-source unpacks Qt's Debian
+# (utils/windows/qt.sh); dpkg-dev: dpkg-source unpacks Qt's Debian
 # sources; curl: Qt's sources from the snapshot archive when the archive
 # does not serve them; icoutils: the exe's icon; wine64 and wine: the Wine
 # tests run the zip's ostrel.exe.
@@ -118,7 +118,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# Once per machine, then taken from its cache (tools/windows/qt.sh); as
+# Once per machine, then taken from its cache (utils/windows/qt.sh); as
 # the user who runs this, not as root.
 if $with_windows_qt && ! bash "$(dirname "$0")/windows/qt.sh" --where >/dev/null; then
   bash "$(dirname "$0")/windows/qt.sh" >/dev/null
