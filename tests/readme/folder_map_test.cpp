@@ -71,22 +71,28 @@ bool Ignored(const std::string& name, const std::vector<std::string>& patterns)
     return false;
 }
 
+// The top-level folders of the project, without hidden and build folders.
+std::vector<std::string> TopFolders()
+{
+    const auto ignored = IgnoredFolders();
+    std::vector<std::string> folders;
+    for (const auto& entry : fs::directory_iterator(Source)) {
+        const std::string name = entry.path().filename();
+        if (entry.is_directory() && !name.starts_with('.') && !Ignored(name, ignored))
+            folders.push_back(name);
+    }
+    return folders;
+}
+
 // What a newcomer meets in the tree: the top-level folders, and what lies
 // in src/, tools/ and utils/, as paths from the top.
 std::vector<std::string> TreeEntries()
 {
-    const auto ignored = IgnoredFolders();
-    std::vector<std::string> entries;
-    for (const auto& entry : fs::directory_iterator(Source)) {
-        const std::string name = entry.path().filename();
-        if (entry.is_directory() && !name.starts_with('.') && !Ignored(name, ignored))
-            entries.push_back(name);
-    }
+    std::vector<std::string> entries = TopFolders();
     for (const std::string folder : {"src", "tools", "utils"}) {
         for (const auto& entry : fs::directory_iterator(Source / folder)) {
-            const std::string name = entry.path().filename();
-            if (name != "CMakeLists.txt")
-                entries.push_back(folder + "/" + name);
+            if (entry.path().filename() != "CMakeLists.txt")
+                entries.push_back(entry.path().lexically_relative(Source).string());
         }
     }
     return entries;
@@ -95,8 +101,9 @@ std::vector<std::string> TreeEntries()
 // An entry is mapped when the map names it or something inside it.
 bool Mapped(const std::string& entry, const std::set<std::string>& paths)
 {
-    return std::ranges::any_of(paths,
-                               [&](const std::string& path) { return path == entry || path.starts_with(entry + "/"); });
+    return std::ranges::any_of(paths, [&](const std::string& path) {
+        return path == entry || (path.starts_with(entry) && path[entry.size()] == '/');
+    });
 }
 
 TEST(ReadmeFolderMap, NamesEveryFolderOfTheTreeAndNoneThatIsGone)
