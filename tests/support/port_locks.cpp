@@ -2,10 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "port_locks.h"
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <system_error>
@@ -29,6 +31,28 @@ std::vector<std::filesystem::path> LockFilesOf(const std::string& device)
             found.push_back(file);
     }
     return found;
+}
+
+namespace {
+
+// A lock file names its holder's process id first.
+bool HolderEnded(const std::filesystem::path& file)
+{
+    std::ifstream lock(file);
+    long pid = 0;
+    return std::filesystem::is_regular_file(file) && lock >> pid && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0
+        && errno == ESRCH;
+}
+
+}  // namespace
+
+void RemoveLeftLocks(const std::string& device)
+{
+    for (const auto& file : LockFilesOf(device)) {
+        std::error_code ignored;
+        if (HolderEnded(file))
+            std::filesystem::remove(file, ignored);
+    }
 }
 
 std::vector<std::string> FlocksOn(const std::string& device)

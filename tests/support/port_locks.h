@@ -16,6 +16,11 @@ std::string LockFileName(const std::string& device);
 // The lock files QSerialPort leaves for a device in the usual lock folders.
 std::vector<std::filesystem::path> LockFilesOf(const std::string& device);
 
+// Removes the lock files of the device whose process has ended: a test
+// killed with its console leaves them, and a later pseudo-terminal of the
+// same number would meet them as another program's.
+void RemoveLeftLocks(const std::string& device);
+
 // The lines of /proc/locks on the device's node: "1: FLOCK ADVISORY WRITE
 // pid 00:19:6 0 EOF", the node as major:minor:inode of its file system.
 std::vector<std::string> FlocksOn(const std::string& device);

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "port_locks.h"
+
 namespace ostrel::testing {
 
 Pty OpenPty()
@@ -19,6 +21,7 @@ Pty OpenPty()
     auto pty = Pty::Open();
     if (!pty)
         throw std::runtime_error(pty.Error());
+    RemoveLeftLocks(pty.Value().SlaveName());
     return std::move(pty.Value());
 }
 
@@ -33,6 +36,7 @@ UnopenedPty::UnopenedPty() : master_(::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXE
         throw std::runtime_error("no pseudo-terminal: " + why);
     }
     slaveName_ = name.data();
+    RemoveLeftLocks(slaveName_);
 }
 
 UnopenedPty::~UnopenedPty() { ::close(master_); }
