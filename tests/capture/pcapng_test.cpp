@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -89,13 +90,31 @@ TEST(CapturePcapng, RecordsAreEnhancedPacketsWithTimeDirectionAndKind)
     }
 }
 
+// The file is made and its headers written; then the disk is full: the
+// writer's descriptor is made to lead to /dev/full, which takes nothing.
 TEST(CapturePcapng, AFullDiskFailsTheWriteAndEndsTheWriter)
 {
+    const testing::TempFolder folder;
+    const auto path = folder.Path() / "line.pcapng";
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    auto writer = PcapngWriter::Adopt(fd, path, "test", "line");
+    ASSERT_TRUE(writer) << writer.Error();
     const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     ASSERT_GE(full, 0) << std::strerror(errno);
-    auto writer = PcapngWriter::Adopt(full, "/dev/full", "test", "line");
-    ASSERT_FALSE(writer);
-    EXPECT_NE(writer.Error().find("No space left on device"), std::string::npos) << writer.Error();
+    ASSERT_EQ(::dup3(full, fd, O_CLOEXEC), fd) << std::strerror(errno);
+    ::close(full);
+
+    // Far more than any buffer holds: the buffer reaches the disk, and a
+    // write fails, well before the last.
+    constexpr int Records = 100'000;
+    Result<> written;
+    for (int i = 0; i < Records && written; ++i)
+        written = writer.Value().Write(Sample(Direction::Inbound, false));
+    ASSERT_FALSE(written) << "every write of " << Records << " records succeeded on a full disk";
+    EXPECT_EQ(written.Error(), "cannot write " + path.string() + ": No space left on device");
+    EXPECT_FALSE(writer.Value().Write(Sample(Direction::Inbound, false))) << "nothing is written after a failure";
+    EXPECT_FALSE(writer.Value().Flush());
 }
 
 TEST(CapturePcapng, AFileRemovedWithItsFolderFailsTheFlush)
