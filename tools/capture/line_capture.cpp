@@ -39,12 +39,12 @@ void CaptureFile::Close()
 
 void CaptureFile::Stop(const std::string& why)
 {
-    cli::Complain(program_, "capture stopped: " + why + "; " + goesOn_ + " goes on", cli::Done);
+    cli::Complain(program_, "capture stopped: " + why + "; " + goesOn_, cli::Done);
     writer_.reset();
 }
 
 LineCapture::LineCapture(PcapngWriter writer, std::string program)
-    : file_(std::move(writer), std::move(program), "the line")
+    : file_(std::move(writer), std::move(program), "the line goes on")
 {
 }
 

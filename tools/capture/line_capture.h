@@ -26,8 +26,8 @@ inline constexpr std::chrono::milliseconds FlushEvery{100};
 // on", and the tool goes on without it.
 class CaptureFile {
 public:
-    // program: the tool the line starts with; goesOn: what goes on, "the
-    // line" or "the bytes".
+    // program: the tool the line starts with; goesOn: what goes on
+    // without it, "the line goes on" or "the bytes go on".
     CaptureFile(PcapngWriter writer, std::string program, std::string goesOn);
 
     void Write(const Record& record);

@@ -42,7 +42,7 @@ void Say(const std::string& what) { cli::Complain(Program, what, 0); }
 Outputs::Outputs(std::optional<capture::PcapngWriter> file, std::optional<TextOutput> text) : text_(std::move(text))
 {
     if (file)
-        file_.emplace(std::move(*file), std::string(Program), "the bytes");
+        file_.emplace(std::move(*file), std::string(Program), "the bytes go on");
 }
 
 void Outputs::Write(const std::vector<capture::Record>& records)
