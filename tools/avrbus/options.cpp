@@ -111,10 +111,7 @@ Table OptionsOf(const Built& built)
         "a device there is refused all the same");
     t.AddFlag(
         "--quiet", [](Options& o) { o.Quiet = true; }, "no line per collision");
-    t.AddFlag(
-        "-h, --help", [](Options& o) { o.Help = true; }, "this text");
-    t.AddFlag(
-        "--version", [](Options& o) { o.Version = true; }, "the program's name and version");
+    t.AddHelpAndVersion();
     // A flag is matched whole, and an unknown option is named without its
     // value: "--quiet=1" is the unknown option --quiet.
     t.FlagsMatchedWhole = true;

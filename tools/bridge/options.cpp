@@ -126,10 +126,7 @@ Table ArgumentTable()
     t.AddValued("--config", "FILE", cli::NonEmpty(&Options::Config, "a file"),
                 "the settings file (default ./ostrel-bridge.conf when\n"
                 "there is one)");
-    t.AddFlag(
-        "-h, --help", [](Options& o) { o.Help = true; }, "this text");
-    t.AddFlag(
-        "--version", [](Options& o) { o.Version = true; }, "the program's name and version");
+    t.AddHelpAndVersion();
     return t;
 }
 

@@ -78,6 +78,16 @@ public:
         Entries.push_back({std::string(name) + " " + std::string(value), std::move(help)});
     }
 
+    // -h, --help and --version, which every tool takes, last in the help;
+    // `version` is what the help says --version prints.
+    void AddHelpAndVersion(std::string version = "the program's name and version")
+    {
+        AddFlag(
+            "-h, --help", [](Options& o) { o.Help = true; }, "this text");
+        AddFlag(
+            "--version", [](Options& o) { o.Version = true; }, std::move(version));
+    }
+
     // The help's "Options:" paragraph, each option's lines starting at
     // `column`; a term too long for it stands on a line of its own.
     std::string Help(std::size_t column) const

@@ -138,10 +138,7 @@ Parser::Parser()
         "passed over and told on standard error");
     table_.AddFlag(
         "--quiet", [](Options& x) { x.Quiet = true; }, "no line per telegram");
-    table_.AddFlag(
-        "-h, --help", [](Options& x) { x.Help = true; }, "this text");
-    table_.AddFlag(
-        "--version", [](Options& x) { x.Version = true; }, "the program's name and version");
+    table_.AddHelpAndVersion();
     // Each option notes that it was given, for the ones that exclude others.
     for (auto& [name, set] : table_.Flags)
         set = [this, name = name, set = set](Options& x) {

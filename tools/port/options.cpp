@@ -119,10 +119,7 @@ Parser::Parser()
     table_.AddValued("--group", "G", valued("--group", SetGroup),
                      "udev-rule: the group that gets read and write (default\n"
                      "dialout, whose members may use serial ports on Debian)");
-    table_.AddFlag(
-        "-h, --help", [](Options& o) { o.Help = true; }, "this text");
-    table_.AddFlag(
-        "--version", [](Options& o) { o.Version = true; }, "the program's name and version");
+    table_.AddHelpAndVersion();
     table_.Other = [this](Options& o, std::string_view arg) { return TakeWord(o, arg); };
 }
 

@@ -81,10 +81,7 @@ Parser::Parser(bool addressesOnly)
     table_.AddValued("--script", "FILE", cli::NonEmpty(&Options::Script, "a file or -"),
                      "run the lines of FILE (- for standard input); --to and\n"
                      "--from give the addresses its send lines start from");
-    table_.AddFlag(
-        "-h, --help", [](Options& x) { x.Help = true; }, "this text");
-    table_.AddFlag(
-        "--version", [](Options& x) { x.Version = true; }, "the version");
+    table_.AddHelpAndVersion("the version");
 }
 
 Result<> Parser::TakeWord(std::string_view arg)

@@ -71,10 +71,7 @@ const cli::OptionTable<Options> Table = [] {
                     "the line's settings BAUD,PARITY,DATA,STOP (e.g. 19200,E,7,2)\n"
                     "from the start, until the console sets its own (default:\n"
                     "those of ostrel.INT, else 9600,N,8,1)");
-    table.AddFlag(
-        "-h, --help", [](Options& o) { o.Help = true; }, "this text");
-    table.AddFlag(
-        "--version", [](Options& o) { o.Version = true; }, "the program's name and version");
+    table.AddHelpAndVersion();
     table.Other = TakeWord;
     // Matched whole: "--text=1" is no flag but an unknown option.
     table.FlagsMatchedWhole = true;
