@@ -164,7 +164,7 @@ protected:
     }
 
     // The simulated node on COM1 of the bus folder.
-    void StartNode(std::vector<std::string> args = {})
+    void StartNode(const std::vector<std::string>& args = {})
     {
         node.emplace(OSTREL_NODE_PATH, bus.Path(), testing::BehindLink("COM1", args));
         ASSERT_TRUE(node->Ready());

@@ -119,18 +119,24 @@ private:
         return out;
     }
 
+    // The flag given as arg, split into its name and value.
+    Result<> TakeFlag(Options& o, const Flag& set, std::string_view arg, const Argument& split) const
+    {
+        if (split.Value && FlagsMatchedWhole)
+            return Other(o, arg);
+        if (split.Value)
+            return Failure{std::string(split.Name) + " takes no value"};
+        set(o);
+        return {};
+    }
+
     // Takes the option at i, and its value after it if it has one.
     Result<> Take(Options& o, std::span<const std::string_view> args, std::size_t& i) const
     {
-        auto [name, value] = Split(args[i]);
-        if (const auto f = Flags.find(name); f != Flags.end()) {
-            if (value && FlagsMatchedWhole)
-                return Other(o, args[i]);
-            if (value)
-                return Failure{std::string(name) + " takes no value"};
-            f->second(o);
-            return {};
-        }
+        const Argument split = Split(args[i]);
+        auto [name, value] = split;
+        if (const auto f = Flags.find(name); f != Flags.end())
+            return TakeFlag(o, f->second, args[i], split);
         const auto s = Valued.find(name);
         if (s == Valued.end())
             return Other(o, args[i]);
