@@ -7,8 +7,8 @@ namespace ostrel {
 // Has Qt give a screen reader the console's own view of these boxes:
 // the raw strings box's bytes as given, not its dots; and a read-only box
 // that says so and offers no text to be written, so that a reader cannot
-// change what the program shows (Qt's own read-only boxes took the text a
-// reader wrote). Once per program; later calls do nothing.
+// change what the program shows (Qt's own read-only boxes take the text a
+// reader writes). Once per program; later calls do nothing.
 void InstallBoxAccessibles();
 
 }  // namespace ostrel

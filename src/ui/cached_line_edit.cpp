@@ -393,7 +393,7 @@ bool CachedLineEdit::PaintKeptLook(QPainter& painter, const QRegion& region)
     if (region.contains(rect()) && behind_.isNull()) {
         behind_ = target->Image->copy(target->Place);
         // Taken outside this paint, so that the screen's painting is not
-        // disturbed; until then the box is painted as before.
+        // disturbed; until then the box paints itself as a line edit.
         QMetaObject::invokeMethod(this, &CachedLineEdit::TakeLook, Qt::QueuedConnection);
     }
     return false;

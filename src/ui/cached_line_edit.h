@@ -31,9 +31,9 @@ struct LookFacts;
 // While the view draws the box, a text given by Show is what the box shows
 // and what Shown reads, and the line edit takes it only when something
 // needs it as a line edit's text: the focus, a selection, a look to be
-// taken, a screen reader. Laying out each new text as QLineEdit does took a
-// quarter of the console's time under a stream, for texts that were then
-// copied from kept looks.
+// taken, a screen reader. Laying out each new text as QLineEdit does would
+// take a quarter of the console's time under a stream, for texts that are
+// drawn from kept looks all the same.
 class CachedLineEdit : public QLineEdit {
     Q_OBJECT
 

@@ -167,9 +167,10 @@ void WriteServiceView(const Declarations& state, const FormControls& form)
 
 // The state as this pass leaves it is kept, so the frame writes exactly
 // what the last pass before it would have written, also when service mode
-// was switched off in between. The boxes are the window's, which outlives
-// the pacer's writes; under a fast stream a pass comes a thousand times a
-// second, and a copy of their pointers with each was a kilobyte more.
+// was switched off in between. The write refers to the window's boxes,
+// which outlive the pacer's writes, rather than copying their pointers:
+// under a fast stream a pass comes a thousand times a second, and each copy
+// would be a kilobyte.
 void ShowServiceView(const Declarations& state, const FormControls& form, FramePacer& frames)
 {
     frames.Later(form.TelegramView, ServiceViewSignature(state, form),

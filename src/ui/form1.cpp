@@ -46,7 +46,7 @@ void StyleBox(QWidget& box, const TextBoxDesign& design)
     box.setGeometry(TwipsRect(design.Left, design.Top, design.Width, design.Height));
     QFont font = ResolveFont(design.Font);
     // Shaping their Latin text in a monospaced font changes no glyph and no
-    // place, and was most of the time laying it out took. Scripts that need
+    // place, and is most of the time laying it out takes. Scripts that need
     // shaping are shaped still.
     if (ShowsReceivedText(design))
         font.setStyleStrategy(QFont::PreferNoShaping);

@@ -16,10 +16,10 @@ FormControls FindControls(const QWidget& form)
     c.rCMD = line("rCMD");
     c.Pointer = line("Pointer");
     c.TxtData = line("TxtData");
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < wire::DataBytes; ++i) {
         c.C[i] = line(QStringLiteral("C%1").arg(i + 1));
         c.rDb[i] = line(QStringLiteral("rDb%1").arg(i + 1));
-        for (int row = 0; row < 16; ++row) {
+        for (int row = 0; row < wire::GridRows; ++row) {
             c.T[i][row] = line(QStringLiteral("T%1(%2)").arg(i + 1).arg(row));
             c.R[i][row] = line(QStringLiteral("R%1(%2)").arg(i + 1).arg(row));
         }

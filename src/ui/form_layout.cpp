@@ -10,6 +10,8 @@
 
 #include <QFontDatabase>
 
+#include "bus.h"
+
 namespace ostrel {
 
 namespace {
@@ -23,10 +25,10 @@ constexpr Qt::Alignment Centred = Qt::AlignCenter;
 constexpr Qt::Alignment LeftAligned = Qt::AlignLeft | Qt::AlignVCenter;
 constexpr Qt::Alignment RightAligned = Qt::AlignRight | Qt::AlignVCenter;
 
-constexpr std::array<int, 16> TRowTops{3240, 3600, 3960, 4320, 5760, 5400, 5040, 4680,
-                                       7200, 6840, 6120, 6480, 7560, 7920, 8280, 8640};
-constexpr std::array<int, 4> GridColumns{840, 1320, 1800, 2280};
-constexpr std::array<int, 4> ReceivedColumns{3480, 3960, 4440, 4920};
+constexpr std::array<int, wire::GridRows> TRowTops{3240, 3600, 3960, 4320, 5760, 5400, 5040, 4680,
+                                                   7200, 6840, 6120, 6480, 7560, 7920, 8280, 8640};
+constexpr std::array<int, wire::DataBytes> GridColumns{840, 1320, 1800, 2280};
+constexpr std::array<int, wire::DataBytes> ReceivedColumns{3480, 3960, 4440, 4920};
 constexpr std::array<int, 4> RowButtonTops{3240, 3600, 3960, 4320};
 
 std::vector<TextBoxDesign> BuildTextBoxes()
@@ -51,15 +53,15 @@ std::vector<TextBoxDesign> BuildTextBoxes()
         {"TelegramView", "Decoded telegram records", "", 5640, 4320, 5175, 4695, Courier, LeftAligned, K::MultiLine,
          false, false, 0},
     };
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < wire::DataBytes; ++i) {
         const std::string n = std::to_string(i + 1);
         boxes.push_back({"C" + n, "Send Command data byte " + n, "0", GridColumns[i], 1995, 495, 315, CourierBold,
                          Centred, K::SingleLine, false, false, 0});
         boxes.push_back({"rDb" + n, "Received Command data byte " + n, "---", ReceivedColumns[i], 1995, 495, 315,
                          CourierBold, Centred, K::SingleLine, true, true, 0});
     }
-    for (int i = 0; i < 4; ++i) {
-        for (int row = 0; row < 16; ++row) {
+    for (int i = 0; i < wire::DataBytes; ++i) {
+        for (int row = 0; row < wire::GridRows; ++row) {
             const std::string index = std::to_string(i + 1) + "(" + std::to_string(row) + ")";
             const std::string spoken = " row " + std::to_string(row) + " byte " + std::to_string(i + 1);
             boxes.push_back({"T" + index, "T" + spoken, "0", GridColumns[i], TRowTops[row], 495, 285, CourierBold,

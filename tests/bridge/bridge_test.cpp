@@ -164,11 +164,10 @@ protected:
     }
 
     // The simulated node on COM1 of the bus folder.
-    void StartNode(std::vector<std::string> args = {})
+    void StartNode(const std::vector<std::string>& args = {})
     {
-        args.insert(args.begin(), {"--link", "COM1"});
-        node.emplace(OSTREL_NODE_PATH, bus.Path(), args);
-        ASSERT_TRUE(node->WaitForLine("ostrel-node: node")) << node->Errors();
+        node.emplace(OSTREL_NODE_PATH, bus.Path(), testing::BehindLink("COM1", args));
+        ASSERT_TRUE(node->Ready());
     }
 
     // A line the test plays, on COM1 of the bus folder.

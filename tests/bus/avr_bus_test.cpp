@@ -47,12 +47,9 @@ protected:
         const Build& b = GetParam();
         bus = std::make_unique<testing::NodeProcess>(
             OSTREL_AVRBUS_PATH, folder.Path(),
-            std::vector<std::string>{"--link", (folder.Path() / "COM1").string(), "--firmware", b.Elf, "--baud", b.Baud,
-                                     "--address", addresses});
-        if (!bus->WaitForLine("ostrel-avrbus: node", 10s))
-            return ::testing::AssertionFailure()
-                << "no ready line from ostrel-avrbus; stdout: " << bus->Log() << " stderr: " << bus->Errors();
-        return ::testing::AssertionSuccess();
+            testing::BehindLink(folder.Path() / "COM1",
+                                {"--firmware", b.Elf, "--baud", b.Baud, "--address", addresses}));
+        return bus->Ready();
     }
 
     ::testing::AssertionResult Start(const std::string& addresses = "4")

@@ -75,12 +75,10 @@ protected:
 
     ::testing::AssertionResult Start(const std::vector<std::string>& options)
     {
-        std::vector<std::string> args{"--link", (folder.Path() / "COM1").string()};
-        args.insert(args.end(), options.begin(), options.end());
-        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(), args);
-        if (!node->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
-            return ::testing::AssertionFailure()
-                << "no ready line from ostrel-node; stdout: " << node->Log() << " stderr: " << node->Errors();
+        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(),
+                                                      testing::BehindLink(folder.Path() / "COM1", options));
+        if (auto ready = node->Ready(); !ready)
+            return ready;
         return StartConsole("115200,N,8,1");
     }
 
@@ -388,11 +386,8 @@ protected:
 
     ::testing::AssertionResult StartSecond(const std::filesystem::path& link)
     {
-        second = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(),
-                                                        std::vector<std::string>{"--link", link.string()});
-        if (second->WaitForLine("ostrel-node: node 4 on ", ReadyWithin))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "second node not ready: " << second->Errors();
+        second = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(), testing::BehindLink(link));
+        return second->Ready();
     }
 
     std::vector<Telegram> shown;

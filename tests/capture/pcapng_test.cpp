@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "line_capture.h"
 #include "pcapng.h"
 #include "temp_folder.h"
 
@@ -89,13 +91,61 @@ TEST(CapturePcapng, RecordsAreEnhancedPacketsWithTimeDirectionAndKind)
     }
 }
 
+// A capture made in folder, its headers written; then the disk is full:
+// the writer's descriptor is made to lead to /dev/full, which takes nothing.
+PcapngWriter OnAFullDisk(const std::filesystem::path& path)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_GE(fd, 0) << std::strerror(errno);
+    auto writer = PcapngWriter::Adopt(fd, path, "test", "line");
+    EXPECT_TRUE(writer) << writer.Error();
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    EXPECT_GE(full, 0) << std::strerror(errno);
+    EXPECT_EQ(::dup3(full, fd, O_CLOEXEC), fd) << std::strerror(errno);
+    ::close(full);
+    return std::move(writer.Value());
+}
+
+// Far more records than any buffer holds: the buffer reaches the disk, and
+// a write fails, well before the last.
+constexpr int ManyRecords = 100'000;
+
 TEST(CapturePcapng, AFullDiskFailsTheWriteAndEndsTheWriter)
 {
-    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-    ASSERT_GE(full, 0) << std::strerror(errno);
-    auto writer = PcapngWriter::Adopt(full, "/dev/full", "test", "line");
-    ASSERT_FALSE(writer);
-    EXPECT_NE(writer.Error().find("No space left on device"), std::string::npos) << writer.Error();
+    const testing::TempFolder folder;
+    const auto path = folder.Path() / "line.pcapng";
+    PcapngWriter writer = OnAFullDisk(path);
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    Result<> written;
+    for (int i = 0; i < ManyRecords && written; ++i)
+        written = writer.Write(Sample(Direction::Inbound, false));
+    ASSERT_FALSE(written) << "every write of " << ManyRecords << " records succeeded on a full disk";
+    EXPECT_EQ(written.Error(), "cannot write " + path.string() + ": No space left on device");
+    EXPECT_FALSE(writer.Write(Sample(Direction::Inbound, false))) << "nothing is written after a failure";
+    EXPECT_FALSE(writer.Flush());
+}
+
+// The tools' capture beside the line stops at its first failure with one
+// line on standard error, and takes the rest without a word.
+TEST(CaptureFile, TheFirstFailureStopsItWithOneLine)
+{
+    const testing::TempFolder folder;
+    const auto path = folder.Path() / "line.pcapng";
+    CaptureFile file(OnAFullDisk(path), "ostrel-node", "the line goes on");
+    ASSERT_FALSE(::testing::Test::HasFailure());
+
+    ::testing::internal::CaptureStderr();
+    for (int i = 0; i < ManyRecords; ++i)
+        file.Write(Sample(Direction::Inbound, false));
+    file.Flush();
+    const bool open = file.Open();
+    file.Close();
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(open);
+    EXPECT_EQ(said,
+              "ostrel-node: capture stopped: cannot write " + path.string()
+                  + ": No space left on device; the line goes on\n");
 }
 
 TEST(CapturePcapng, AFileRemovedWithItsFolderFailsTheFlush)

@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "cli.h"
+#include "source_version.h"
 
 namespace ostrel::cli {
 namespace {
@@ -53,7 +55,12 @@ TEST(CliLines, ReadyLineNamesTheNodesTheLinkAndTheDevice)
               "ostrel-avrbus: nodes 4,17 on ./COM1 (/dev/pts/3)");
 }
 
-TEST(CliLines, VersionIsTheProjects) { EXPECT_EQ(Version(), OSTREL_VERSION); }
+TEST(CliLines, VersionIsTheOneTheSourceTreeSets)
+{
+    const std::string set = testing::SourceVersion();
+    ASSERT_FALSE(set.empty()) << "no project(ostrel VERSION ...) in the top CMakeLists.txt";
+    EXPECT_EQ(Version(), set);
+}
 
 }  // namespace
 }  // namespace ostrel::cli

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "child.h"
+#include "source_version.h"
 #include "temp_folder.h"
 
 namespace ostrel::testing {
@@ -34,7 +35,7 @@ TEST_P(Tools, VersionIsOneGnuStyleLine)
 {
     const auto r = testing::Run({GetParam().Path, "--version"}, EnvironmentWith({}), 30s);
     EXPECT_EQ(r.Status, 0);
-    EXPECT_EQ(r.Out, std::string(GetParam().Name) + " " + OSTREL_VERSION + "\n");
+    EXPECT_EQ(r.Out, std::string(GetParam().Name) + " " + SourceVersion() + "\n");
     EXPECT_EQ(r.Err, "");
 }
 

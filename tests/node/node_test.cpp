@@ -28,10 +28,9 @@ TEST_P(NodeBehaviour, AnswersEachTelegram)
     Node node(Me);
     int i = 0;
     for (const auto& step : GetParam().Steps) {
-        const auto answers = node.Handle(step.In);
-        ASSERT_EQ(answers.size(), 1u) << "step " << i;
-        EXPECT_EQ(answers[0], step.Answer) << "step " << i;
-        EXPECT_TRUE(wire::ChecksumHolds(answers[0])) << "step " << i;
+        const wire::Bytes answer = node.Handle(step.In);
+        EXPECT_EQ(answer, step.Answer) << "step " << i;
+        EXPECT_TRUE(wire::ChecksumHolds(answer)) << "step " << i;
         ++i;
     }
 }
@@ -43,7 +42,7 @@ TEST(NodeScan, SendsRowsFourToFifteenWithValuesThatChange)
 {
     Node node(Me);
     node.Handle(To(144, {1, 2, 3, 4}));
-    ASSERT_EQ(node.Handle(To(255, {}, 9)), std::vector{From(255, {0, 0, 0, 1}, 9)});
+    ASSERT_EQ(node.Handle(To(255, {}, 9)), From(255, {0, 0, 0, 1}, 9));
     ASSERT_TRUE(node.State().Scanning);
 
     std::vector<wire::Bytes> rounds[2];
@@ -66,9 +65,9 @@ TEST(NodeScan, SendsRowsFourToFifteenWithValuesThatChange)
         EXPECT_EQ(node.State().Rows[static_cast<std::size_t>(4 + k)],
                   (Values{second[4], second[5], second[6], second[7]}));
     }
-    EXPECT_EQ(node.Handle(To(16)), std::vector{From(16, {1, 2, 3, 4})}) << "scanning leaves rows 0..3 alone";
+    EXPECT_EQ(node.Handle(To(16)), From(16, {1, 2, 3, 4})) << "scanning leaves rows 0..3 alone";
 
-    EXPECT_EQ(node.Handle(To(254, {}, 9)), std::vector{From(254, {0, 0, 0, 0}, 9)});
+    EXPECT_EQ(node.Handle(To(254, {}, 9)), From(254, {0, 0, 0, 0}, 9));
     EXPECT_FALSE(node.State().Scanning);
 }
 
@@ -82,23 +81,21 @@ TEST(NodeScan, ValuesMoveEveryRoundForManyRounds)
                     << "row " << row << " round " << n << " value " << j;
 }
 
-TEST(NodeStation, EachAddressIsItsOwnNodeAndOthersAreForeign)
+TEST(NodeSet, EachAddressIsItsOwnNodeAndOthersAreForeign)
 {
     const std::uint8_t addresses[] = {4, 5};
-    Station station(addresses);
-    EXPECT_EQ(station.Find(6), nullptr);
-    EXPECT_EQ(station.Find(1), nullptr);
-    ASSERT_NE(station.Find(4), nullptr);
-    ASSERT_NE(station.Find(5), nullptr);
+    NodeSet nodes(addresses);
+    EXPECT_EQ(nodes.Find(6), nullptr);
+    EXPECT_EQ(nodes.Find(1), nullptr);
+    ASSERT_NE(nodes.Find(4), nullptr);
+    ASSERT_NE(nodes.Find(5), nullptr);
 
-    station.Find(4)->Handle(wire::MakeTelegram(4, 1, 144, {1, 2, 3, 4}));
-    EXPECT_EQ(station.Find(5)->Handle(wire::MakeTelegram(5, 1, 16, {})),
-              std::vector{wire::MakeTelegram(1, 5, 16, {0, 0, 0, 0})});
-    EXPECT_EQ(station.Find(4)->Handle(wire::MakeTelegram(4, 1, 16, {})),
-              std::vector{wire::MakeTelegram(1, 4, 16, {1, 2, 3, 4})});
-    station.Find(5)->Handle(wire::MakeTelegram(5, 1, 255, {}));
-    EXPECT_FALSE(station.Find(4)->State().Scanning);
-    EXPECT_TRUE(station.Find(5)->State().Scanning);
+    nodes.Find(4)->Handle(wire::MakeTelegram(4, 1, 144, {1, 2, 3, 4}));
+    EXPECT_EQ(nodes.Find(5)->Handle(wire::MakeTelegram(5, 1, 16, {})), wire::MakeTelegram(1, 5, 16, {0, 0, 0, 0}));
+    EXPECT_EQ(nodes.Find(4)->Handle(wire::MakeTelegram(4, 1, 16, {})), wire::MakeTelegram(1, 4, 16, {1, 2, 3, 4}));
+    nodes.Find(5)->Handle(wire::MakeTelegram(5, 1, 255, {}));
+    EXPECT_FALSE(nodes.Find(4)->State().Scanning);
+    EXPECT_TRUE(nodes.Find(5)->State().Scanning);
 }
 
 }  // namespace

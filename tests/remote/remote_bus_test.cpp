@@ -73,10 +73,9 @@ protected:
             return ::testing::AssertionFailure() << "ser2net or socat is not installed; utils/setup.sh installs both";
         port = testing::UnusedPort();
         const auto line = host.Path() / "COM1";
-        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, host.Path(),
-                                                      std::vector<std::string>{"--link", line.string()});
-        if (!node->WaitForLine("ostrel-node: node 4 on "))
-            return ::testing::AssertionFailure() << "node not ready: " << node->Errors();
+        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, host.Path(), testing::BehindLink(line));
+        if (auto ready = node->Ready(); !ready)
+            return ready;
         host.Write("ser2net.yaml",
                    "%YAML 1.1\n---\n"
                    "connection: &bus\n"

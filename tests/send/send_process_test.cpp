@@ -56,10 +56,9 @@ protected:
 
     ::testing::AssertionResult StartNode(const std::vector<std::string>& options)
     {
-        std::vector<std::string> args{"--link", (folder.Path() / "COM1").string()};
-        args.insert(args.end(), options.begin(), options.end());
-        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(), args);
-        return Ready("ostrel-node: node");
+        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, folder.Path(),
+                                                      testing::BehindLink(folder.Path() / "COM1", options));
+        return Ready();
     }
 
 #ifdef OSTREL_AVRBUS_PATH
@@ -67,18 +66,17 @@ protected:
     {
         node = std::make_unique<testing::NodeProcess>(
             OSTREL_AVRBUS_PATH, folder.Path(),
-            std::vector<std::string>{"--link", (folder.Path() / "COM1").string(), "--firmware", OSTREL_FIRMWARE,
-                                     "--baud", "9600", "--address", "4"});
-        return Ready("ostrel-avrbus: node");
+            testing::BehindLink(folder.Path() / "COM1",
+                                {"--firmware", OSTREL_FIRMWARE, "--baud", "9600", "--address", "4"}));
+        return Ready();
     }
 #endif
 
-    ::testing::AssertionResult Ready(const std::string& line)
+    // The bus folder's ostrel.INT, once the node serves at its link.
+    ::testing::AssertionResult Ready()
     {
         folder.Write("ostrel.INT", "' the test's bus\r\nCOM1 9600,N,8,1\r\n");
-        if (node->WaitForLine(line, 20s))
-            return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure() << "not ready: " << node->Log() << node->Errors();
+        return node->Ready();
     }
 
     // ostrel-send in the folder, with these arguments.

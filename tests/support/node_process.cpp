@@ -22,9 +22,16 @@ std::vector<std::string> Argv(const std::filesystem::path& program, const std::v
 
 }  // namespace
 
+std::vector<std::string> BehindLink(const std::filesystem::path& link, const std::vector<std::string>& options)
+{
+    std::vector<std::string> args{"--link", link.string()};
+    args.insert(args.end(), options.begin(), options.end());
+    return args;
+}
+
 NodeProcess::NodeProcess(const std::filesystem::path& program, const std::filesystem::path& folder,
                          const std::vector<std::string>& args)
-    : logPath_(folder / "node.log"), errorPath_(folder / "node.err"),
+    : program_(program.filename().string()), logPath_(folder / "node.log"), errorPath_(folder / "node.err"),
       child_(Launch{Argv(program, args), EnvironmentWith({}), folder, logPath_, errorPath_})
 {
 }
@@ -45,6 +52,14 @@ bool NodeProcess::WaitForLine(const std::string& text, std::chrono::milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     } while (std::chrono::steady_clock::now() < deadline);
     return false;
+}
+
+::testing::AssertionResult NodeProcess::Ready(std::chrono::milliseconds within) const
+{
+    if (WaitForLine(program_ + ": node", within))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no ready line from " << program_ << "; stdout: " << Log()
+                                         << " stderr: " << Errors();
 }
 
 std::optional<int> NodeProcess::Wait(std::chrono::milliseconds within) { return child_.WaitForExit(within); }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "child.h"
 
 namespace ostrel::testing {
@@ -17,6 +19,10 @@ namespace ostrel::testing {
 // stdout goes to node.log there and its stderr to node.err, rather than to
 // pipes: a node that logs every telegram of a flood would otherwise stall
 // on a full pipe nobody reads while the test drives the console.
+// A node's arguments when it serves behind link: "--link LINK", then the
+// options.
+std::vector<std::string> BehindLink(const std::filesystem::path& link, const std::vector<std::string>& options = {});
+
 class NodeProcess {
 public:
     // program: the built ostrel-node.
@@ -33,6 +39,11 @@ public:
     std::string Errors() const;
     std::vector<std::string> LogLines() const;
 
+    // Waits until the node serves at its link: its ready line, "ostrel-node:
+    // node 4 on ..." or "ostrel-avrbus: nodes 4,5 on ...". The failure tells
+    // what it wrote.
+    ::testing::AssertionResult Ready(std::chrono::milliseconds within = std::chrono::seconds(20)) const;
+
     // Waits until a line of the log holds the text; false once the time is up.
     bool WaitForLine(const std::string& text, std::chrono::milliseconds within = std::chrono::seconds(5)) const;
 
@@ -44,6 +55,7 @@ public:
     std::optional<int> Terminate(std::chrono::milliseconds within = std::chrono::seconds(5));
 
 private:
+    std::string program_;
     std::filesystem::path logPath_;
     std::filesystem::path errorPath_;
     Child child_;

@@ -175,11 +175,10 @@ protected:
 
     ::testing::AssertionResult Start(const std::vector<std::string>& nodeOptions)
     {
-        std::vector<std::string> args{"--link", (nodeFolder.Path() / "COM1").string()};
-        args.insert(args.end(), nodeOptions.begin(), nodeOptions.end());
-        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, nodeFolder.Path(), args);
-        if (!node->WaitForLine("ostrel-node: node 4 on "))
-            return ::testing::AssertionFailure() << "no ready line from ostrel-node: " << node->Errors();
+        node = std::make_unique<testing::NodeProcess>(OSTREL_NODE_PATH, nodeFolder.Path(),
+                                                      testing::BehindLink(nodeFolder.Path() / "COM1", nodeOptions));
+        if (auto ready = node->Ready(); !ready)
+            return ready;
         tap = std::make_unique<TapProcess>(folder.Path(),
                                            std::vector<std::string>{"--pcapng", capture.string(), "--text", "--link",
                                                                     (folder.Path() / "COM1").string(),
@@ -741,8 +740,8 @@ TEST(TapOfTheSimulatedNode, ItsLineIsCapturedAsTheTapCapturesIt)
     testing::TempFolder folder;
     const auto capture = folder.Path() / "node.pcapng";
     testing::NodeProcess node(OSTREL_NODE_PATH, folder.Path(),
-                              {"--link", (folder.Path() / "COM1").string(), "--noise", "--pcapng", capture.string()});
-    ASSERT_TRUE(node.WaitForLine("ostrel-node: node 4 on ")) << node.Errors();
+                              testing::BehindLink(folder.Path() / "COM1", {"--noise", "--pcapng", capture.string()}));
+    ASSERT_TRUE(node.Ready());
     testing::ConsolePort console(folder.Path() / "COM1");
     ASSERT_TRUE(console.IsOpen());
     ASSERT_TRUE(console.Write(Telegram(4, 1, 16)));
@@ -766,8 +765,8 @@ TEST(TapOfTheSimulatedBus, BytesACollisionGarbledAreMarked)
     const auto capture = folder.Path() / "bus.pcapng";
     testing::NodeProcess bus(
         OSTREL_AVRBUS_PATH, folder.Path(),
-        {"--link", (folder.Path() / "COM1").string(), "--address", "4,5", "--pcapng", capture.string()});
-    ASSERT_TRUE(bus.WaitForLine("ostrel-avrbus: nodes 4,5 on ")) << bus.Errors();
+        testing::BehindLink(folder.Path() / "COM1", {"--address", "4,5", "--pcapng", capture.string()}));
+    ASSERT_TRUE(bus.Ready());
     testing::ConsolePort console(folder.Path() / "COM1");
     ASSERT_TRUE(console.IsOpen());
     // One after the other, each answered before the next goes out: the

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cli.h"
+#include "option_table.h"
 
 namespace ostrel::avrbus {
 
@@ -55,65 +56,67 @@ Result<> Text(std::string_view text, std::string& into, const char* what)
     return {};
 }
 
-// Sets the option's field from its value; nothing for an option it does not know.
-std::optional<Result<>> Apply(Options& o, std::string_view name, std::string_view value)
+// The help's option lines start here.
+constexpr std::size_t HelpColumn = 21;
+
+using Table = cli::OptionTable<Options>;
+
+// The valued options; `built` gives the defaults the help names.
+void AddValued(Table& t, const Built& built)
 {
-    if (name == "--firmware")
-        return Text(value, o.Firmware, "a path");
-    if (name == "--mcu")
-        return Text(value, o.Mcu, "an AVR name");
-    if (name == "--link")
-        return Text(value, o.Link, "a path");
-    if (name == "--clock")
-        return Rate(value, o.Clock, "a clock of at least 1 Hz");
-    if (name == "--baud")
-        return Rate(value, o.Baud, "a line rate of at least 1 baud");
-    if (name == "--address")
-        return Addresses(value, o.Addresses);
-    if (name == "--seconds")
-        return Seconds(value, o.Seconds);
-    if (name == "--pcapng")
-        return Text(value, o.Pcapng.emplace(), "a file");
-    return std::nullopt;
+    t.AddValued(
+        "--address", "N[,N..]", [](Options& o, std::string_view v) { return Addresses(v, o.Addresses); },
+        "one node for each address, 0..254 (default 4). Each AVR\n"
+        "gets its address in EEPROM cell 0, where the firmware\n"
+        "looks before its built-in address.");
+    t.AddValued(
+        "--link", "PATH", [](Options& o, std::string_view v) { return Text(v, o.Link, "a path"); },
+        "where to put the link to the bus (default ./COM1). A\n"
+        "stale link there is replaced; anything else that is not\n"
+        "a link is left alone and the program refuses to start.\n"
+        "The link is removed at the end.");
+    t.AddValued(
+        "--firmware", "ELF", [](Options& o, std::string_view v) { return Text(v, o.Firmware, "a path"); },
+        "the firmware image (default " + built.Firmware + ")");
+    t.AddValued(
+        "--mcu", "NAME", [](Options& o, std::string_view v) { return Text(v, o.Mcu, "an AVR name"); },
+        "the AVR to simulate (default " + built.Mcu + ")");
+    t.AddValued(
+        "--clock", "HZ", [](Options& o, std::string_view v) { return Rate(v, o.Clock, "a clock of at least 1 Hz"); },
+        "its clock (default " + std::to_string(built.Clock) + ")");
+    t.AddValued(
+        "--baud", "N", [](Options& o, std::string_view v) { return Rate(v, o.Baud, "a line rate of at least 1 baud"); },
+        "the line rate the firmware was built for (default " + std::to_string(built.Baud)
+            + ");\n"
+              "every byte takes ten bit times on the bus");
+    t.AddValued(
+        "--seconds", "S", [](Options& o, std::string_view v) { return Seconds(v, o.Seconds); },
+        "end after S seconds, at most 1000000 (default: run until\n"
+        "SIGINT or SIGTERM)");
+    t.AddValued(
+        "--pcapng", "FILE", [](Options& o, std::string_view v) { return Text(v, o.Pcapng.emplace(), "a file"); },
+        "write every byte on the bus the console sends or hears\n"
+        "to FILE as ostrel-tap does (pcapng, at simulated time;\n"
+        "bytes a collision garbled are marked). FILE is made\n"
+        "new: one there already is refused, unless --force");
 }
 
-bool TakeFlag(Options& o, std::string_view name)
+Table OptionsOf(const Built& built)
 {
-    if (name == "--quiet")
-        o.Quiet = true;
-    else if (name == "--force")
-        o.Force = true;
-    else if (name == "--help" || name == "-h")
-        o.Help = true;
-    else if (name == "--version")
-        o.Version = true;
-    else
-        return false;
-    return true;
-}
-
-// One argument, and its value where it takes one; the index moves past
-// what it used.
-Result<> TakeOne(Options& o, std::span<const std::string_view> args, std::size_t& i)
-{
-    std::string_view name = args[i];
-    if (TakeFlag(o, name))
-        return {};
-    std::optional<std::string_view> value;
-    if (const auto eq = name.find('='); name.starts_with("--") && eq != std::string_view::npos) {
-        value = name.substr(eq + 1);
-        name = name.substr(0, eq);
-    } else if (i + 1 < args.size()) {
-        value = args[++i];
-    }
-    const auto applied = Apply(o, name, value.value_or(std::string_view{}));
-    if (!applied)
-        return Failure{"unknown option " + std::string(name)};
-    if (!value)
-        return Failure{std::string(name) + " needs a value"};
-    if (!*applied)
-        return Failure{std::string(name) + " " + applied->Error() + ", not \"" + std::string(*value) + "\""};
-    return {};
+    Table t;
+    AddValued(t, built);
+    t.AddFlag(
+        "--force", [](Options& o) { o.Force = true; },
+        "let --pcapng replace a regular file; a link, a FIFO or\n"
+        "a device there is refused all the same");
+    t.AddFlag(
+        "--quiet", [](Options& o) { o.Quiet = true; }, "no line per collision");
+    t.AddHelpAndVersion();
+    // A flag is matched whole, and an unknown option is named without its
+    // value: "--quiet=1" is the unknown option --quiet.
+    t.FlagsMatchedWhole = true;
+    t.Other = [](Options&, std::string_view arg) -> Result<> { return cli::UnknownOption(cli::Split(arg).Name); };
+    return t;
 }
 
 }  // namespace
@@ -125,9 +128,8 @@ Result<Options> ParseOptions(std::span<const std::string_view> args, const Built
     o.Mcu = built.Mcu;
     o.Clock = built.Clock;
     o.Baud = built.Baud;
-    for (std::size_t i = 0; i < args.size(); ++i)
-        if (auto taken = TakeOne(o, args, i); !taken)
-            return Failure{taken.Error()};
+    if (auto parsed = OptionsOf(built).Parse(o, args); !parsed)
+        return Failure{parsed.Error()};
     if (o.Clock / 8 < o.Baud)
         return Failure{"--baud " + std::to_string(o.Baud) + " is more than the USART can do at "
                        + std::to_string(o.Clock) + " Hz (clock / 8)"};
@@ -142,35 +144,8 @@ Runs the Ostrel node firmware in simavr, one simulated AVR per address, all on
 one simulated bus, and publishes that bus on a pseudo-terminal as a symbolic
 link, for the Ostrel console and for tests.
 
-Options:
-  --address N[,N..]  one node for each address, 0..254 (default 4). Each AVR
-                     gets its address in EEPROM cell 0, where the firmware
-                     looks before its built-in address.
-  --link PATH        where to put the link to the bus (default ./COM1). A
-                     stale link there is replaced; anything else that is not
-                     a link is left alone and the program refuses to start.
-                     The link is removed at the end.
-  --firmware ELF     the firmware image (default )"
-        + built.Firmware + R"()
-  --mcu NAME         the AVR to simulate (default )"
-        + built.Mcu + R"()
-  --clock HZ         its clock (default )"
-        + std::to_string(built.Clock) + R"()
-  --baud N           the line rate the firmware was built for (default )"
-        + std::to_string(built.Baud) + R"();
-                     every byte takes ten bit times on the bus
-  --seconds S        end after S seconds, at most 1000000 (default: run until
-                     SIGINT or SIGTERM)
-  --pcapng FILE      write every byte on the bus the console sends or hears
-                     to FILE as ostrel-tap does (pcapng, at simulated time;
-                     bytes a collision garbled are marked). FILE is made
-                     new: one there already is refused, unless --force
-  --force            let --pcapng replace a regular file; a link, a FIFO or
-                     a device there is refused all the same
-  --quiet            no line per collision
-  -h, --help         this text
-  --version          the program's name and version
-
+)" + OptionsOf(built).Help(HelpColumn)
+        + R"(
 The bus: every byte a node sends reaches the console and the other nodes once
 its stop bit is through; what the console sends reaches every node. Nobody
 waits for a turn: bytes from two stations, the console among them, that

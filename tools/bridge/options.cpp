@@ -64,40 +64,74 @@ Result<> SetBus(Options& o, std::string_view v)
 }
 
 // What both the settings file and the command line set.
+void AddSettings(Table& t)
+{
+    t.AddValued("--broker", "URL", SetBroker,
+                "mqtt://HOST[:PORT], or mqtts://HOST[:PORT] for TLS\n"
+                "(default mqtt://localhost:1883; mqtts is 8883)");
+    t.AddValued("--bus", "NAME", SetBus,
+                "the bus's topics are under ostrel/NAME/ (default: the\n"
+                "current folder's name)");
+    t.AddValued("--qos", "N", SetQos,
+                "0, 1 or 2: the QoS of the telegrams, the values and the\n"
+                "commands (default 1)");
+    t.AddValued("--ca-file", "FILE", cli::NonEmpty(&Options::CaFile, "a file"),
+                "TLS: the authority that signed the broker's certificate\n"
+                "(default: the system's); the URL's host must be a name\n"
+                "of that certificate");
+    t.AddValued("--cert-file", "FILE", cli::NonEmpty(&Options::CertFile, "a file"),
+                "TLS: this client's certificate, with --key-file its key");
+    t.AddValued("--key-file", "FILE", cli::NonEmpty(&Options::KeyFile, "a file"), "TLS: the key of --cert-file");
+    t.AddValued("--user", "NAME", cli::NonEmpty(&Options::User, "a user name"),
+                "the user name the broker knows this client by");
+    t.AddValued("--password-file", "FILE", cli::NonEmpty(&Options::PasswordFile, "a file"),
+                "the password, the file's first line");
+    t.AddValued("--client-id", "ID", cli::NonEmpty(&Options::ClientId, "a client id"),
+                "the client id (default ostrel-bridge-HOST-BUS, for an\n"
+                "operator end with LINK's full path after it); keep it\n"
+                "from run to run, the broker keeps the session by it");
+    t.AddValued("--answer-time", "SECONDS", cli::Time(&Options::AnswerTime),
+                "how long the gateway waits for the answer to a command\n"
+                "before the next goes on the line (default 0.5)");
+    t.AddValued("--queue", "N", cli::Number<std::size_t>(&Options::Queue, 1, "a number of telegrams from 1 on"),
+                "telegrams that wait for the broker at most (default\n"
+                "100000), while it is away or slower than the line;\n"
+                "beyond, new ones are dropped and counted (the state,\n"
+                "the outcomes and the nodes' values are never dropped)");
+    t.AddValued("--port", "N",
+                cli::Number<std::uint8_t>(&Options::Port, 1, "a port number from 1 to 255 (COM1 to COM255)"),
+                "the gateway's port number instead of ostrel.INT's, 1 to\n"
+                "255");
+    t.AddValued("--settings", "S", cli::NonEmpty(&Options::Settings, "settings"),
+                "the line settings instead of ostrel.INT's, e.g.\n"
+                "9600,N,8,1 (with both, ostrel.INT is not read)");
+}
+
 Table SettingsTable()
 {
     Table t;
-    t.Valued = {
-        {"--broker", SetBroker},
-        {"--bus", SetBus},
-        {"--qos", SetQos},
-        {"--ca-file", cli::NonEmpty(&Options::CaFile, "a file")},
-        {"--cert-file", cli::NonEmpty(&Options::CertFile, "a file")},
-        {"--key-file", cli::NonEmpty(&Options::KeyFile, "a file")},
-        {"--user", cli::NonEmpty(&Options::User, "a user name")},
-        {"--password-file", cli::NonEmpty(&Options::PasswordFile, "a file")},
-        {"--client-id", cli::NonEmpty(&Options::ClientId, "a client id")},
-        {"--answer-time", cli::Time(&Options::AnswerTime)},
-        {"--queue", cli::Number<std::size_t>(&Options::Queue, 1, "a number of telegrams from 1 on")},
-        {"--port", cli::Number<std::uint8_t>(&Options::Port, 1, "a port number from 1 to 255 (COM1 to COM255)")},
-        {"--settings", cli::NonEmpty(&Options::Settings, "settings")},
-    };
+    AddSettings(t);
     return t;
 }
 
 Table ArgumentTable()
 {
-    Table t = SettingsTable();
-    t.Valued.emplace("--pty", cli::NonEmpty(&Options::Pty, "a path for the link"));
-    t.Valued.emplace("--config", cli::NonEmpty(&Options::Config, "a file"));
-    t.Flags = {
-        {"--gateway", [](Options& o) { o.Gateway = true; }},
-        {"--help", [](Options& o) { o.Help = true; }},
-        {"-h", [](Options& o) { o.Help = true; }},
-        {"--version", [](Options& o) { o.Version = true; }},
-    };
+    Table t;
+    t.AddFlag(
+        "--gateway", [](Options& o) { o.Gateway = true; }, "the gateway of the bus folder it runs in");
+    t.AddValued("--pty", "LINK", cli::NonEmpty(&Options::Pty, "a path for the link"),
+                "an operator end: the pseudo-terminal, linked as LINK\n"
+                "(e.g. COM1) while the bus can be reached");
+    AddSettings(t);
+    t.AddValued("--config", "FILE", cli::NonEmpty(&Options::Config, "a file"),
+                "the settings file (default ./ostrel-bridge.conf when\n"
+                "there is one)");
+    t.AddHelpAndVersion();
     return t;
 }
+
+// Where the help's option lines start.
+constexpr std::size_t HelpColumn = 19;
 
 std::string Trimmed(std::string_view s)
 {
@@ -307,44 +341,8 @@ machine, ostrel-bridge --pty LINK makes a pseudo-terminal whose far end is
 that bus: the console, ostrel-send and ostrel-tap take a COM1 link to it as
 they take an adapter, and the gateway stays the line's only writer.
 
-Options:
-  --gateway        the gateway of the bus folder it runs in
-  --pty LINK       an operator end: the pseudo-terminal, linked as LINK
-                   (e.g. COM1) while the bus can be reached
-  --broker URL     mqtt://HOST[:PORT], or mqtts://HOST[:PORT] for TLS
-                   (default mqtt://localhost:1883; mqtts is 8883)
-  --bus NAME       the bus's topics are under ostrel/NAME/ (default: the
-                   current folder's name)
-  --qos N          0, 1 or 2: the QoS of the telegrams, the values and the
-                   commands (default 1)
-  --ca-file FILE   TLS: the authority that signed the broker's certificate
-                   (default: the system's); the URL's host must be a name
-                   of that certificate
-  --cert-file FILE
-                   TLS: this client's certificate, with --key-file its key
-  --key-file FILE  TLS: the key of --cert-file
-  --user NAME      the user name the broker knows this client by
-  --password-file FILE
-                   the password, the file's first line
-  --client-id ID   the client id (default ostrel-bridge-HOST-BUS, for an
-                   operator end with LINK's full path after it); keep it
-                   from run to run, the broker keeps the session by it
-  --answer-time SECONDS
-                   how long the gateway waits for the answer to a command
-                   before the next goes on the line (default 0.5)
-  --queue N        telegrams that wait for the broker at most (default
-                   100000), while it is away or slower than the line;
-                   beyond, new ones are dropped and counted (the state,
-                   the outcomes and the nodes' values are never dropped)
-  --port N         the gateway's port number instead of ostrel.INT's, 1 to
-                   255
-  --settings S     the line settings instead of ostrel.INT's, e.g.
-                   9600,N,8,1 (with both, ostrel.INT is not read)
-  --config FILE    the settings file (default ./ostrel-bridge.conf when
-                   there is one)
-  -h, --help       this text
-  --version        the program's name and version
-
+)help" + ArgumentTable().Help(HelpColumn)
+        + R"help(
 The settings file, ostrel-bridge.conf in the folder beside ostrel.INT
 (which stays the console's), holds the settings of the options from
 --broker to --settings, one a line, the name without its dashes; # starts a

@@ -6,19 +6,45 @@
 
 namespace ostrel::capture {
 
-namespace {
-
-// What is buffered reaches the file at least this often.
-constexpr auto FlushEvery = std::chrono::milliseconds(100);
-
-}  // namespace
-
 Timestamp Now() { return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now()); }
 
 std::string Application(std::string_view program) { return std::string(program) + " " + std::string(cli::Version()); }
 
+CaptureFile::CaptureFile(PcapngWriter writer, std::string program, std::string goesOn)
+    : writer_(std::move(writer)), program_(std::move(program)), goesOn_(std::move(goesOn))
+{
+}
+
+void CaptureFile::Write(const Record& record)
+{
+    if (writer_)
+        if (auto written = writer_->Write(record); !written)
+            Stop(written.Error());
+}
+
+void CaptureFile::Flush()
+{
+    if (writer_)
+        if (auto flushed = writer_->Flush(); !flushed)
+            Stop(flushed.Error());
+}
+
+void CaptureFile::Close()
+{
+    if (writer_)
+        if (auto closed = writer_->Close(); !closed)
+            cli::Complain(program_, "capture stopped: " + closed.Error(), cli::Done);
+    writer_.reset();
+}
+
+void CaptureFile::Stop(const std::string& why)
+{
+    cli::Complain(program_, "capture stopped: " + why + "; " + goesOn_, cli::Done);
+    writer_.reset();
+}
+
 LineCapture::LineCapture(PcapngWriter writer, std::string program)
-    : writer_(std::move(writer)), program_(std::move(program))
+    : file_(std::move(writer), std::move(program), "the line goes on")
 {
 }
 
@@ -33,7 +59,7 @@ Result<LineCapture> LineCapture::Open(const std::filesystem::path& file, PcapngW
 
 void LineCapture::Take(Direction way, std::span<const std::uint8_t> bytes, Timestamp time, bool garbled)
 {
-    if (!writer_)
+    if (!file_.Open())
         return;
     (way == Direction::Inbound ? in_ : out_).Take(bytes, time, records_, garbled);
     Write();
@@ -41,32 +67,23 @@ void LineCapture::Take(Direction way, std::span<const std::uint8_t> bytes, Times
 
 void LineCapture::Close()
 {
-    if (!writer_)
+    if (!file_.Open())
         return;
     in_.Finish(records_);
     out_.Finish(records_);
     Write();
-    if (writer_)
-        if (auto closed = writer_->Close(); !closed)
-            cli::Complain(program_, "capture stopped: " + closed.Error(), cli::Done);
-    writer_.reset();
+    file_.Close();
 }
 
 void LineCapture::Write()
 {
-    Result<> done;
     for (const Record& r : records_)
-        if (done)
-            done = writer_->Write(r);
+        file_.Write(r);
     records_.clear();
     const auto now = std::chrono::steady_clock::now();
-    if (done && now - lastFlush_ >= FlushEvery) {
-        done = writer_->Flush();
+    if (now - lastFlush_ >= FlushEvery) {
+        file_.Flush();
         lastFlush_ = now;
-    }
-    if (!done) {
-        cli::Complain(program_, "capture stopped: " + done.Error() + "; the line goes on", cli::Done);
-        writer_.reset();
     }
 }
 

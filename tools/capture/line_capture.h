@@ -18,6 +18,33 @@ namespace ostrel::capture {
 // How a capture file names the tool that wrote it: "ostrel-node 0.3.1".
 std::string Application(std::string_view program);
 
+// What is buffered for a capture file reaches it at least this often.
+inline constexpr std::chrono::milliseconds FlushEvery{100};
+
+// A capture file beside a line: its first failure to write stops it with
+// one line on standard error, "PROGRAM: capture stopped: WHY; the line goes
+// on", and the tool goes on without it.
+class CaptureFile {
+public:
+    // program: the tool the line starts with; goesOn: what goes on
+    // without it, "the line goes on" or "the bytes go on".
+    CaptureFile(PcapngWriter writer, std::string program, std::string goesOn);
+
+    void Write(const Record& record);
+    // Hands what is buffered to the system.
+    void Flush();
+    void Close();
+    // Whether it still takes records.
+    bool Open() const { return writer_.has_value(); }
+
+private:
+    void Stop(const std::string& why);
+
+    std::optional<PcapngWriter> writer_;
+    std::string program_;
+    std::string goesOn_;
+};
+
 // Both directions of a simulated line framed into a capture file, for
 // ostrel-node and ostrel-avrbus (--pcapng). The line comes first: the first
 // failure to write stops the capture with one line on standard error, and
@@ -39,8 +66,7 @@ public:
 private:
     void Write();
 
-    std::optional<PcapngWriter> writer_;
-    std::string program_;
+    CaptureFile file_;
     Framing in_{Direction::Inbound};
     Framing out_{Direction::Outbound};
     std::vector<Record> records_;

@@ -87,4 +87,25 @@ Argument Split(std::string_view arg)
 
 Failure UnknownOption(std::string_view arg) { return Failure{"unknown option " + std::string(arg)}; }
 
+std::string HelpLines(const std::string& term, std::string_view text, std::size_t column)
+{
+    std::string out;
+    std::string line = term;
+    if (line.size() + 2 > column) {
+        out += line + "\n";
+        line.clear();
+    }
+    while (true) {
+        const auto newline = text.find('\n');
+        line.resize(column, ' ');
+        out += line;
+        out += text.substr(0, newline);
+        out += "\n";
+        if (newline == std::string_view::npos)
+            return out;
+        text.remove_prefix(newline + 1);
+        line.clear();
+    }
+}
+
 }  // namespace ostrel::cli

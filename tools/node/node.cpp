@@ -27,11 +27,11 @@ NodeState Node::State() const
     return s;
 }
 
-std::vector<wire::Bytes> Node::Handle(const wire::Bytes& telegram)
+wire::Bytes Node::Handle(const wire::Bytes& telegram)
 {
     wire::Bytes answer{};
     NodeCoreHandle(&core_, telegram.data(), answer.data());
-    return {answer};
+    return answer;
 }
 
 wire::Bytes Node::NextScan()
@@ -41,13 +41,13 @@ wire::Bytes Node::NextScan()
     return t;
 }
 
-Station::Station(std::span<const std::uint8_t> addresses)
+NodeSet::NodeSet(std::span<const std::uint8_t> addresses)
 {
     for (auto a : addresses)
         nodes_.emplace_back(a);
 }
 
-Node* Station::Find(std::uint8_t address)
+Node* NodeSet::Find(std::uint8_t address)
 {
     const auto it = std::ranges::find(nodes_, address, &Node::Address);
     return it == nodes_.end() ? nullptr : &*it;

@@ -41,7 +41,7 @@ public:
 
     // The answer to a good telegram addressed to this node: every such
     // telegram gets exactly one.
-    std::vector<wire::Bytes> Handle(const wire::Bytes& telegram);
+    wire::Bytes Handle(const wire::Bytes& telegram);
 
     // The next scan telegram. Each call fills the next of rows 4..15; once
     // all twelve went out, a new round starts with new values.
@@ -51,10 +51,12 @@ private:
     NodeCore core_;
 };
 
-// The nodes one program acts as, each with its own state.
-class Station {
+// The nodes one program acts as, each with its own state. (A station is
+// a party on the bus, the console among them: one program's nodes are
+// several stations.)
+class NodeSet {
 public:
-    explicit Station(std::span<const std::uint8_t> addresses);
+    explicit NodeSet(std::span<const std::uint8_t> addresses);
 
     // Nullptr when the telegram is for none of them.
     Node* Find(std::uint8_t address);

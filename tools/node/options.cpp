@@ -31,11 +31,15 @@ Result<> FloodCommands(Options& o, std::string_view v)
     return {};
 }
 
+// Where the help's option lines start.
+constexpr std::size_t HelpColumn = 21;
+
 // Goes through the arguments once; the first bad one ends it.
 class Parser {
 public:
     Parser();
     Result<Options> Parse(std::span<const std::string_view> args);
+    std::string Help() const { return table_.Help(HelpColumn); }
 
 private:
     Result<> AddAddresses(Options& o, std::string_view list);
@@ -57,34 +61,84 @@ constexpr std::array<std::string_view, 10> NodeOptions{"--address",        "--to
 
 Parser::Parser()
 {
-    table_.Flags = {
-        {"--quiet", [](Options& x) { x.Quiet = true; }},
-        {"--force", [](Options& x) { x.Force = true; }},
-        {"--noise", [](Options& x) { x.Faults.Noise = true; }},
-        {"--stray", [](Options& x) { x.Faults.Stray = true; }},
-        {"--wrong-checksum", [](Options& x) { x.Faults.WrongChecksum = true; }},
-        {"--help", [](Options& x) { x.Help = true; }},
-        {"--version", [](Options& x) { x.Version = true; }},
-        {"-h", [](Options& x) { x.Help = true; }},
-    };
-    table_.Valued = {
-        {"--link", cli::NonEmpty(&Options::Link, "a path")},
-        {"--pcapng", cli::NonEmpty(&Options::Pcapng, "a file")},
-        {"--address", [this](Options& x, std::string_view v) { return AddAddresses(x, v); }},
-        {"--to", cli::Number<std::uint8_t>(&Options::To, 0, "an address 0..255")},
-        {"--seconds", cli::Time(&Options::Seconds)},
-        {"--scan-rate", cli::Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second")},
-        {"--flood", cli::Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second")},
-        {"--count", FloodOnly(cli::Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1"))},
-        {"--flood-cmd", FloodOnly(FloodCommands)},
-        {"--seed",
-         cli::Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
-                                    "a number 0..4294967295")},
-        {"--baud", cli::Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud")},
-        {"--unplug-after", cli::Time(&Options::UnplugAfter)},
-        {"--replay", cli::NonEmpty(&Options::Replay, "a capture file")},
-    };
-    table_.Flags.emplace("--answer", [](Options& x) { x.Answer = true; });
+    table_.AddValued("--link", "PATH", cli::NonEmpty(&Options::Link, "a path"),
+                     "where to put the link to the port (default ./COM1). A\n"
+                     "stale link there is replaced; anything else that is not\n"
+                     "a link is left alone and the node refuses to start.\n"
+                     "The link is removed when the node ends.");
+    table_.AddValued(
+        "--address", "N[,N..]", [this](Options& x, std::string_view v) { return AddAddresses(x, v); },
+        "act as these nodes, 0..255; repeatable (default 4)");
+    table_.AddValued("--to", "ADDR", cli::Number<std::uint8_t>(&Options::To, 0, "an address 0..255"),
+                     "destination of flood telegrams (default 1, the console)");
+    table_.AddValued("--seconds", "S", cli::Time(&Options::Seconds),
+                     "end after S seconds (decimals allowed, at most 1000000;\n"
+                     "default: run until SIGINT or SIGTERM)");
+    table_.AddValued("--scan-rate", "N",
+                     cli::Number<std::uint32_t>(&Options::ScanRate, 1, "a rate of at least 1 a second"),
+                     "scan telegrams a second per scanning node (default 10)");
+    table_.AddValued("--flood", "N", cli::Number<std::uint32_t>(&Options::Flood, 1, "a rate of at least 1 a second"),
+                     "send N telegrams a second to --to, from the first\n"
+                     "--address; as fast as the line takes them if N is\n"
+                     "larger. Data bytes Db1..Db4 carry a sequence number,\n"
+                     "big-endian, from 0 on.");
+    table_.AddValued("--count", "N", FloodOnly(cli::Number<std::uint64_t>(&Options::Count, 1, "a count of at least 1")),
+                     "stop the flood after N telegrams, then keep serving");
+    table_.AddValued("--flood-cmd", "C", FloodOnly(FloodCommands),
+                     "command of the flood telegrams (default 20); C-D\n"
+                     "cycles through the commands C to D, one a telegram");
+    table_.AddFlag(
+        "--noise", [](Options& x) { x.Faults.Noise = true; },
+        "0 to 3 garbage bytes, never 0x55, before every\n"
+        "telegram sent");
+    table_.AddFlag(
+        "--stray", [](Options& x) { x.Faults.Stray = true; },
+        "now and then a lone 0x55 right before a telegram sent,\n"
+        "only where the nine bytes from it fail the checksum");
+    table_.AddFlag(
+        "--wrong-checksum", [](Options& x) { x.Faults.WrongChecksum = true; },
+        "every telegram sent with its checksum one bit off\n"
+        "(never 0x55); the \"out\" lines show it so");
+    table_.AddValued("--seed", "N",
+                     cli::Number<std::uint32_t>([](Options& x) -> std::uint32_t& { return x.Faults.Seed; }, 0,
+                                                "a number 0..4294967295"),
+                     "seed of --noise and --stray (default 1); the same seed\n"
+                     "gives the same faults");
+    table_.AddValued("--baud", "N", cli::Number<std::uint32_t>(&Options::Baud, 1, "a line rate of at least 1 baud"),
+                     "never send faster than N/10 bytes a second, like a\n"
+                     "serial line at N baud");
+    table_.AddValued("--unplug-after", "S", cli::Time(&Options::UnplugAfter),
+                     "after S seconds (at most 1000000) close the\n"
+                     "pseudo-terminal and remove the link, as if the device\n"
+                     "was pulled, and end");
+    table_.AddValued("--pcapng", "FILE", cli::NonEmpty(&Options::Pcapng, "a file"),
+                     "write every byte on the line to FILE as ostrel-tap does\n"
+                     "(pcapng, telegrams and noise both ways; outbound is\n"
+                     "what the console sent). FILE is made new: one there\n"
+                     "already is refused, unless --force");
+    table_.AddFlag(
+        "--force", [](Options& x) { x.Force = true; },
+        "let --pcapng replace a regular file; a link, a FIFO or\n"
+        "a device there is refused all the same");
+    table_.AddValued("--replay", "FILE", cli::NonEmpty(&Options::Replay, "a capture file"),
+                     "play back the node side of a capture of ostrel-tap\n"
+                     "(or of --pcapng) instead of acting as nodes: what\n"
+                     "reached the console then is sent at its captured\n"
+                     "times, noise as noise; the capture's clock starts with\n"
+                     "the console's first byte when the capture begins with\n"
+                     "what the console sent, else at once. What the console\n"
+                     "sends is read and logged. Takes none of the options\n"
+                     "of the nodes (--address to --seed).");
+    table_.AddFlag(
+        "--answer", [](Options& x) { x.Answer = true; },
+        "with --replay: send each record only once the console\n"
+        "has sent the telegrams captured before it, in their\n"
+        "order, and at its captured delay after the last of\n"
+        "them; a telegram that is not the one waited for is\n"
+        "passed over and told on standard error");
+    table_.AddFlag(
+        "--quiet", [](Options& x) { x.Quiet = true; }, "no line per telegram");
+    table_.AddHelpAndVersion();
     // Each option notes that it was given, for the ones that exclude others.
     for (auto& [name, set] : table_.Flags)
         set = [this, name = name, set = set](Options& x) {
@@ -161,59 +215,8 @@ Acts as one or more AVR bus nodes on a pseudo-terminal, for the Ostrel
 console and for tests. The slave side of the pseudo-terminal is published
 as a symbolic link; open that link as the serial port.
 
-Options:
-  --link PATH        where to put the link to the port (default ./COM1). A
-                     stale link there is replaced; anything else that is not
-                     a link is left alone and the node refuses to start.
-                     The link is removed when the node ends.
-  --address N[,N..]  act as these nodes, 0..255; repeatable (default 4)
-  --to ADDR          destination of flood telegrams (default 1, the console)
-  --seconds S        end after S seconds (decimals allowed, at most 1000000;
-                     default: run until SIGINT or SIGTERM)
-  --scan-rate N      scan telegrams a second per scanning node (default 10)
-  --flood N          send N telegrams a second to --to, from the first
-                     --address; as fast as the line takes them if N is
-                     larger. Data bytes Db1..Db4 carry a sequence number,
-                     big-endian, from 0 on.
-  --count N          stop the flood after N telegrams, then keep serving
-  --flood-cmd C      command of the flood telegrams (default 20); C-D
-                     cycles through the commands C to D, one a telegram
-  --noise            0 to 3 garbage bytes, never 0x55, before every
-                     telegram sent
-  --stray            now and then a lone 0x55 right before a telegram sent,
-                     only where the nine bytes from it fail the checksum
-  --wrong-checksum   every telegram sent with its checksum one bit off
-                     (never 0x55); the "out" lines show it so
-  --seed N           seed of --noise and --stray (default 1); the same seed
-                     gives the same faults
-  --baud N           never send faster than N/10 bytes a second, like a
-                     serial line at N baud
-  --unplug-after S   after S seconds (at most 1000000) close the
-                     pseudo-terminal and remove the link, as if the device
-                     was pulled, and end
-  --pcapng FILE      write every byte on the line to FILE as ostrel-tap does
-                     (pcapng, telegrams and noise both ways; outbound is
-                     what the console sent). FILE is made new: one there
-                     already is refused, unless --force
-  --force            let --pcapng replace a regular file; a link, a FIFO or
-                     a device there is refused all the same
-  --replay FILE      play back the node side of a capture of ostrel-tap
-                     (or of --pcapng) instead of acting as nodes: what
-                     reached the console then is sent at its captured
-                     times, noise as noise; the capture's clock starts with
-                     the console's first byte when the capture begins with
-                     what the console sent, else at once. What the console
-                     sends is read and logged. Takes none of the options
-                     of the nodes (--address to --seed).
-  --answer           with --replay: send each record only once the console
-                     has sent the telegrams captured before it, in their
-                     order, and at its captured delay after the last of
-                     them; a telegram that is not the one waited for is
-                     passed over and told on standard error
-  --quiet            no line per telegram
-  -h, --help         this text
-  --version          the program's name and version
-
+)" + Parser().Help()
+        + R"(
 Behaviour of each node, for every good telegram addressed to it. Answers go
 to the sender's source address, from the node's address:
   16..19    row request r = cmd-16: same command, the four values of row r

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bus.h"
 #include "result.h"
 #include "traffic.h"
 
@@ -23,8 +24,8 @@ struct Options {
     std::uint32_t ScanRate = 10;
     std::optional<std::uint32_t> Flood;
     std::optional<std::uint64_t> Count;
-    std::uint8_t FloodCmd = 20;
-    std::uint8_t FloodCmdLast = 20;  // flood commands cycle FloodCmd..FloodCmdLast
+    std::uint8_t FloodCmd = wire::CmdScanRow;
+    std::uint8_t FloodCmdLast = wire::CmdScanRow;  // flood commands cycle FloodCmd..FloodCmdLast
     LineFaults Faults;
     std::optional<std::uint32_t> Baud;
     std::optional<double> UnplugAfter;

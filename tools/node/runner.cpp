@@ -48,7 +48,7 @@ void Earliest(std::optional<double>& wake, std::optional<double> t)
 }  // namespace
 
 Runner::Runner(Options options)
-    : o_(std::move(options)), station_(o_.Addresses), scans_(o_.Addresses.size()), line_(o_.Faults)
+    : o_(std::move(options)), nodes_(o_.Addresses), scans_(o_.Addresses.size()), line_(o_.Faults)
 {
 }
 
@@ -185,20 +185,19 @@ void Runner::Dispatch(const Frame& frame, double now)
     }
     ++tally_.In;
     Print(now, Way::In, frame.Bytes);
-    Node* node = replay_ ? nullptr : station_.Find(frame.Bytes[1]);
+    Node* node = replay_ ? nullptr : nodes_.Find(frame.Bytes[1]);
     if (!node) {
         ++tally_.Foreign;
         return;
     }
-    for (const auto& answer : node->Handle(frame.Bytes))
-        Queue(answer);
+    Queue(node->Handle(frame.Bytes));
     FollowScan(*node, now);
 }
 
 // A node that switched scanning on gets its clock; one that switched it off loses it.
 void Runner::FollowScan(const Node& node, double now)
 {
-    auto& scan = scans_[static_cast<std::size_t>(&node - station_.Nodes().data())];
+    auto& scan = scans_[static_cast<std::size_t>(&node - nodes_.Nodes().data())];
     if (node.State().Scanning && !scan)
         scan.emplace(now, o_.ScanRate);
     else if (!node.State().Scanning)
@@ -234,7 +233,7 @@ void Runner::ProduceReplay(double now)
 
 void Runner::ProduceScans(double now)
 {
-    auto& nodes = station_.Nodes();
+    auto& nodes = nodes_.Nodes();
     for (std::size_t i = 0; i < nodes.size(); ++i) {
         if (!scans_[i])
             continue;

@@ -61,7 +61,7 @@ private:
     std::optional<capture::LineCapture> capture_;
     std::optional<Replay> replay_;
     bool replayTold_ = false;  // "replay done" said
-    Station station_;
+    NodeSet nodes_;
     std::vector<std::optional<RateClock>> scans_;  // one a node, while it scans
     std::optional<RateClock> flood_;
     std::uint64_t floodQueued_ = 0;

@@ -26,8 +26,9 @@ wire::Bytes FloodTelegram(std::uint32_t sequence, std::uint8_t to, std::uint8_t 
 
 std::uint32_t FloodSequence(const wire::Bytes& t)
 {
-    return static_cast<std::uint32_t>(t[4]) << 24 | static_cast<std::uint32_t>(t[5]) << 16
-        | static_cast<std::uint32_t>(t[6]) << 8 | t[7];
+    constexpr std::size_t Db1 = wire::Db1Offset;
+    return static_cast<std::uint32_t>(t[Db1]) << 24 | static_cast<std::uint32_t>(t[Db1 + 1]) << 16
+        | static_cast<std::uint32_t>(t[Db1 + 2]) << 8 | t[Db1 + 3];
 }
 
 wire::Bytes LineWriter::Append(const wire::Bytes& telegram, std::vector<std::uint8_t>& line)

@@ -71,10 +71,14 @@ Result<> SetGroup(Options& o, std::string_view v)
     return {};
 }
 
+// Where the help's option lines start.
+constexpr std::size_t HelpColumn = 19;
+
 class Parser {
 public:
     Parser();
     Result<Options> Parse(std::span<const std::string_view> args);
+    std::string Help() const { return table_.Help(HelpColumn); }
 
 private:
     Result<> TakeWord(Options& o, std::string_view arg);
@@ -102,18 +106,20 @@ Parser::Parser()
             return set(o, v);
         };
     };
-    table_.Flags = {
-        {"--json", flag("--json", [](Options& o) { o.Json = true; })},
-        {"--pty", flag("--pty", [](Options& o) { o.PseudoTerminals = true; })},
-        {"--help", [](Options& o) { o.Help = true; }},
-        {"-h", [](Options& o) { o.Help = true; }},
-        {"--version", [](Options& o) { o.Version = true; }},
-    };
-    table_.Valued = {
-        {"--usb", valued("--usb", SetUsb)},
-        {"--settings", valued("--settings", SetSettings)},
-        {"--group", valued("--group", SetGroup)},
-    };
+    table_.AddFlag("--json", flag("--json", [](Options& o) { o.Json = true; }),
+                   "list: a JSON array for scripts, one object a device");
+    table_.AddFlag("--pty", flag("--pty", [](Options& o) { o.PseudoTerminals = true; }),
+                   "list: the pseudo-terminals under /dev/pts too");
+    table_.AddValued("--usb", "VID:PID[:SERIAL]", valued("--usb", SetUsb),
+                     "folder, udev-rule: the adapter with this USB identity\n"
+                     "(hexadecimal ids, as list shows them, e.g. 0403:6001)");
+    table_.AddValued("--settings", "S", valued("--settings", SetSettings),
+                     "folder: the port line's settings BAUD,PARITY,DATA,STOP\n"
+                     "(default 9600,N,8,1)");
+    table_.AddValued("--group", "G", valued("--group", SetGroup),
+                     "udev-rule: the group that gets read and write (default\n"
+                     "dialout, whose members may use serial ports on Debian)");
+    table_.AddHelpAndVersion();
     table_.Other = [this](Options& o, std::string_view arg) { return TakeWord(o, arg); };
 }
 
@@ -219,19 +225,8 @@ gives the group read and write and a fixed link /dev/ostrel-VID-PID-SERIAL.
 Put it into /etc/udev/rules.d/70-ostrel.rules, run
 sudo udevadm control --reload, and plug the adapter in again.
 
-Options:
-  --json           list: a JSON array for scripts, one object a device
-  --pty            list: the pseudo-terminals under /dev/pts too
-  --usb VID:PID[:SERIAL]
-                   folder, udev-rule: the adapter with this USB identity
-                   (hexadecimal ids, as list shows them, e.g. 0403:6001)
-  --settings S     folder: the port line's settings BAUD,PARITY,DATA,STOP
-                   (default 9600,N,8,1)
-  --group G        udev-rule: the group that gets read and write (default
-                   dialout, whose members may use serial ports on Debian)
-  -h, --help       this text
-  --version        the program's name and version
-
+)" + Parser().Help()
+        + R"(
 The environment variable OSTREL_SYSTEM_ROOT, for tests only, names a folder
 that stands in for / where sysfs and udev's links are looked up.
 

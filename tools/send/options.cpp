@@ -2,7 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
-#include <map>
 #include <vector>
 
 #include "cli.h"
@@ -12,9 +11,10 @@ namespace ostrel::send {
 
 namespace {
 
-using Setter = cli::OptionTable<Options>::Setter;
-
 constexpr const char* AnAddress = "an address from 0 to 255";
+
+// Where the help's option lines start.
+constexpr std::size_t HelpColumn = 19;
 
 bool IsOption(std::string_view arg) { return arg.starts_with("--") || arg == "-h"; }
 
@@ -35,6 +35,7 @@ public:
     // Only these options are known, for a script's send line.
     explicit Parser(bool addressesOnly);
     Result<> Parse(std::span<const std::string_view> args) { return table_.Parse(Parsed, args); }
+    std::string Help() const { return table_.Help(HelpColumn); }
 
     Options Parsed;
     std::vector<std::string_view> Words;
@@ -47,30 +48,40 @@ private:
 
 Parser::Parser(bool addressesOnly)
 {
-    table_.Valued = {
-        {"--to",
-         cli::Number<std::uint8_t>(
-             [](Options & o) -> auto& { return o.Send.To; }, 0, AnAddress)},
-        {"--from",
-         cli::Number<std::uint8_t>(
-             [](Options & o) -> auto& { return o.Send.From; }, 0, AnAddress)},
-    };
+    table_.AddValued("--to", "ADDRESS",
+                     cli::Number<std::uint8_t>(
+                         [](Options & o) -> auto& { return o.Send.To; }, 0, AnAddress),
+                     "destination, 0 to 255");
+    table_.AddValued("--from", "ADDRESS",
+                     cli::Number<std::uint8_t>(
+                         [](Options & o) -> auto& { return o.Send.From; }, 0, AnAddress),
+                     "source, 0 to 255 (default 1)");
     table_.Other = [this](Options&, std::string_view arg) { return TakeWord(arg); };
     if (addressesOnly)
         return;
-    table_.Flags = {
-        {"--json", [](Options& x) { x.Json = true; }},
-        {"--help", [](Options& x) { x.Help = true; }},
-        {"-h", [](Options& x) { x.Help = true; }},
-        {"--version", [](Options& x) { x.Version = true; }},
-    };
-    table_.Valued.merge(std::map<std::string_view, Setter>{
-        {"--port", cli::Number<std::uint8_t>(&Options::Port, 1, "a port number from 1 to 255 (COM1 to COM255)")},
-        {"--settings", cli::NonEmpty(&Options::Settings, "settings")},
-        {"--wait", cli::Time(&Options::Wait)},
-        {"--answer", TakeAnswer},
-        {"--script", cli::NonEmpty(&Options::Script, "a file or -")},
-    });
+    table_.AddValued("--port", "N",
+                     cli::Number<std::uint8_t>(&Options::Port, 1, "a port number from 1 to 255 (COM1 to COM255)"),
+                     "port number N (COMN), 1 to 255, instead of ostrel.INT's");
+    table_.AddValued("--settings", "S", cli::NonEmpty(&Options::Settings, "settings"),
+                     "the line settings instead of ostrel.INT's, e.g. 9600,N,8,1\n"
+                     "(with both --port and --settings ostrel.INT is not read)");
+    table_.AddValued("--wait", "SECONDS", cli::Time(&Options::Wait),
+                     "wait that long for the answer and print it: the telegram\n"
+                     "from the destination to the source with the command that\n"
+                     "answers the one sent (the same command; for a row write\n"
+                     "the row request of its row). Telegrams to the source that\n"
+                     "come meanwhile are printed as they come; the answer is\n"
+                     "the last line. Decimals allowed, at most 1000000 (11.6\n"
+                     "days)");
+    table_.AddValued("--answer", "CMD", TakeAnswer,
+                     "the answer is the telegram with command CMD instead, a\n"
+                     "number or a name (\"scan-row 5\"); needs --wait");
+    table_.AddFlag(
+        "--json", [](Options& x) { x.Json = true; }, "print telegrams as JSON, one object a line");
+    table_.AddValued("--script", "FILE", cli::NonEmpty(&Options::Script, "a file or -"),
+                     "run the lines of FILE (- for standard input); --to and\n"
+                     "--from give the addresses its send lines start from");
+    table_.AddHelpAndVersion("the version");
 }
 
 Result<> Parser::TakeWord(std::string_view arg)
@@ -162,27 +173,8 @@ the place in the run after it: row-request 0..3 (16..19), scan-row 0..11
 (20..31), row-write 0..3 (144..147). Up to four data bytes follow, 0 to 255
 each; missing ones are 0. Numbers are decimal digits only.
 
-Options:
-  --to ADDRESS     destination, 0 to 255
-  --from ADDRESS   source, 0 to 255 (default 1)
-  --port N         port number N (COMN), 1 to 255, instead of ostrel.INT's
-  --settings S     the line settings instead of ostrel.INT's, e.g. 9600,N,8,1
-                   (with both --port and --settings ostrel.INT is not read)
-  --wait SECONDS   wait that long for the answer and print it: the telegram
-                   from the destination to the source with the command that
-                   answers the one sent (the same command; for a row write
-                   the row request of its row). Telegrams to the source that
-                   come meanwhile are printed as they come; the answer is
-                   the last line. Decimals allowed, at most 1000000 (11.6
-                   days)
-  --answer CMD     the answer is the telegram with command CMD instead, a
-                   number or a name ("scan-row 5"); needs --wait
-  --json           print telegrams as JSON, one object a line
-  --script FILE    run the lines of FILE (- for standard input); --to and
-                   --from give the addresses its send lines start from
-  -h, --help       this text
-  --version        the version
-
+)" + Parser(false).Help()
+        + R"(
 A script has one step a line; # starts a comment:
   send [--to A] [--from A] COMMAND [DATA...]
   expect [cmd COMMAND] [from A] [data D1 D2 D3 D4] within SECONDS

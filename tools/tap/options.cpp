@@ -2,9 +2,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "options.h"
 
-#include <functional>
-#include <map>
-
 #include "option_table.h"
 #include "project_file.h"
 #include "settings_text.h"
@@ -32,20 +29,9 @@ Result<> SetListen(Options& o, std::string_view v)
     return {};
 }
 
-// Matched whole: "--text=1" is no flag but an unknown option.
-const std::map<std::string_view, std::function<void(Options&)>> Flags{
-    {"--text", [](Options& o) { o.Text = true; }},       {"--force", [](Options& o) { o.Force = true; }},
-    {"--help", [](Options& o) { o.Help = true; }},       {"-h", [](Options& o) { o.Help = true; }},
-    {"--version", [](Options& o) { o.Version = true; }},
-};
-
-// A flag, or a word alone: the device.
+// A word alone: the device.
 Result<> TakeWord(Options& o, std::string_view arg)
 {
-    if (const auto f = Flags.find(arg); f != Flags.end()) {
-        f->second(o);
-        return {};
-    }
     if (arg.starts_with("-"))
         return cli::UnknownOption(arg);
     if (!o.Device.empty())
@@ -54,18 +40,46 @@ Result<> TakeWord(Options& o, std::string_view arg)
     return {};
 }
 
-// The valued options; the flags and the device are words.
 const cli::OptionTable<Options> Table = [] {
     cli::OptionTable<Options> table;
-    table.Valued = {
-        {"--link", cli::NonEmpty(&Options::Link, "a path")},
-        {"--pcapng", cli::NonEmpty(&Options::Pcapng, "a file")},
-        {"--settings", SetSettings},
-        {"--listen", SetListen},
-    };
+    table.AddValued("--link", "PATH", cli::NonEmpty(&Options::Link, "a path"),
+                    "where to put the link to the pseudo-terminal (default\n"
+                    "./COM1). A link already there gives way to the tap's while\n"
+                    "it runs: it is kept beside it as PATH.before-ostrel-tap,\n"
+                    "replaced by the tap's in one rename and renamed back at\n"
+                    "the end, so that the folder never lacks it, not even after\n"
+                    "SIGKILL or a power cut. In a bus folder \"ostrel-tap COM1\"\n"
+                    "so taps the adapter COM1 leads to. Anything else there is\n"
+                    "left alone and the tap refuses to start.");
+    table.AddValued("--listen", "DEVICE", SetListen,
+                    "listen only: no pseudo-terminal, nothing is ever sent to\n"
+                    "DEVICE. For a second adapter on an RS-485 bus, to see every\n"
+                    "station's telegrams. All records are inbound.");
+    table.AddValued("--pcapng", "FILE", cli::NonEmpty(&Options::Pcapng, "a file"),
+                    "write the records to FILE, pcapng with link type\n"
+                    "LINKTYPE_USER0 (147), for Wireshark (below). FILE is made\n"
+                    "new: one there already is refused, unless --force");
+    table.AddFlag(
+        "--force", [](Options& o) { o.Force = true; },
+        "let --pcapng replace a regular file; a link, a FIFO or a\n"
+        "device there is refused all the same");
+    table.AddFlag(
+        "--text", [](Options& o) { o.Text = true; },
+        "one line a record on standard output (the default without\n"
+        "--pcapng)");
+    table.AddValued("--settings", "S", SetSettings,
+                    "the line's settings BAUD,PARITY,DATA,STOP (e.g. 19200,E,7,2)\n"
+                    "from the start, until the console sets its own (default:\n"
+                    "those of ostrel.INT, else 9600,N,8,1)");
+    table.AddHelpAndVersion();
     table.Other = TakeWord;
+    // Matched whole: "--text=1" is no flag but an unknown option.
+    table.FlagsMatchedWhole = true;
     return table;
 }();
+
+// Where the help's option lines start.
+constexpr std::size_t HelpColumn = 19;
 
 // The dissector this tap goes with: the build's, or the one installed
 // with it.
@@ -113,31 +127,8 @@ two are taken from the settings of the ostrel.INT beside the link (its first
 line that is not a comment, a COM or GATE line, as the console reads it),
 else from --settings, else 8 data bits without parity.
 
-Options:
-  --link PATH      where to put the link to the pseudo-terminal (default
-                   ./COM1). A link already there gives way to the tap's while
-                   it runs: it is kept beside it as PATH.before-ostrel-tap,
-                   replaced by the tap's in one rename and renamed back at
-                   the end, so that the folder never lacks it, not even after
-                   SIGKILL or a power cut. In a bus folder "ostrel-tap COM1"
-                   so taps the adapter COM1 leads to. Anything else there is
-                   left alone and the tap refuses to start.
-  --listen DEVICE  listen only: no pseudo-terminal, nothing is ever sent to
-                   DEVICE. For a second adapter on an RS-485 bus, to see every
-                   station's telegrams. All records are inbound.
-  --pcapng FILE    write the records to FILE, pcapng with link type
-                   LINKTYPE_USER0 (147), for Wireshark (below). FILE is made
-                   new: one there already is refused, unless --force
-  --force          let --pcapng replace a regular file; a link, a FIFO or a
-                   device there is refused all the same
-  --text           one line a record on standard output (the default without
-                   --pcapng)
-  --settings S     the line's settings BAUD,PARITY,DATA,STOP (e.g. 19200,E,7,2)
-                   from the start, until the console sets its own (default:
-                   those of ostrel.INT, else 9600,N,8,1)
-  -h, --help       this text
-  --version        the program's name and version
-
+)help" + Table.Help(HelpColumn)
+        + R"help(
 Each direction is cut into telegrams as a node cuts it: a start byte 0x55
 and the eight bytes after it. Bytes that frame into no telegram are records
 of their own, marked as noise. A record's time is that of its first byte.

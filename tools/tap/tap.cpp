@@ -27,9 +27,8 @@ using namespace std::chrono_literals;
 // waits, as it would for a slow line.
 constexpr std::size_t LongestBacklog = 65536;
 // A direction quiet this long ends its run of noise; what is buffered is
-// handed to the system at least this often.
+// handed to the system at least every capture::FlushEvery.
 constexpr auto QuietAfter = 50ms;
-constexpr auto FlushEvery = 100ms;
 // A pseudo-terminal holds some KiB, a few tens at most: of what was passed
 // to the console, all but this much has surely been read. While the rest
 // may wait there, it is looked at this often.
@@ -40,12 +39,17 @@ void Say(const std::string& what) { cli::Complain(Program, what, 0); }
 
 }  // namespace
 
+Outputs::Outputs(std::optional<capture::PcapngWriter> file, std::optional<TextOutput> text) : text_(std::move(text))
+{
+    if (file)
+        file_.emplace(std::move(*file), std::string(Program), "the bytes go on");
+}
+
 void Outputs::Write(const std::vector<capture::Record>& records)
 {
     for (const capture::Record& r : records) {
         if (file_)
-            if (auto written = file_->Write(r); !written)
-                StopFile(written.Error());
+            file_->Write(r);
         if (text_)
             text_->Add(capture::RecordText(r));
     }
@@ -54,8 +58,7 @@ void Outputs::Write(const std::vector<capture::Record>& records)
 void Outputs::Flush()
 {
     if (file_)
-        if (auto flushed = file_->Flush(); !flushed)
-            StopFile(flushed.Error());
+        file_->Flush();
     if (text_)
         text_->Flush();
 }
@@ -63,17 +66,9 @@ void Outputs::Flush()
 void Outputs::Close()
 {
     if (file_)
-        if (auto closed = file_->Close(); !closed)
-            Say("capture stopped: " + closed.Error());
-    file_.reset();
+        file_->Close();
     if (text_)
         text_->Close();
-}
-
-void Outputs::StopFile(const std::string& why)
-{
-    Say("capture stopped: " + why + "; the bytes go on");
-    file_.reset();
 }
 
 Tap::Tap(const Options& options, Device device, std::optional<Pty> pty, Outputs outputs, LineFormat format)
@@ -325,7 +320,7 @@ void Tap::Tidy()
     outputs_.Write(records_);
     records_.clear();
     const bool quiet = in_.Quiet && out_.Quiet;
-    if (unflushed_ && (quiet || now - lastFlush_ >= FlushEvery)) {
+    if (unflushed_ && (quiet || now - lastFlush_ >= capture::FlushEvery)) {
         outputs_.Flush();
         lastFlush_ = now;
         unflushed_ = false;
@@ -342,7 +337,7 @@ std::optional<Tap::Clock::duration> Tap::UntilTidy() const
         if (!way->Quiet)
             earliest(way->LastByte + QuietAfter);
     if (unflushed_)
-        earliest(lastFlush_ + FlushEvery);
+        earliest(lastFlush_ + capture::FlushEvery);
     if (!in_.Unread.Empty())
         earliest(Clock::now() + LookAgainAfter);
     if (!due)

@@ -10,6 +10,7 @@
 
 #include "framing.h"
 #include "line.h"
+#include "line_capture.h"
 #include "options.h"
 #include "pcapng.h"
 #include "pty.h"
@@ -23,10 +24,7 @@ namespace ostrel::tap {
 // goes on without it.
 class Outputs {
 public:
-    Outputs(std::optional<capture::PcapngWriter> file, std::optional<TextOutput> text)
-        : file_(std::move(file)), text_(std::move(text))
-    {
-    }
+    Outputs(std::optional<capture::PcapngWriter> file, std::optional<TextOutput> text);
 
     void Write(const std::vector<capture::Record>& records);
     // Hands what is buffered to the system.
@@ -34,9 +32,7 @@ public:
     void Close();
 
 private:
-    void StopFile(const std::string& why);
-
-    std::optional<capture::PcapngWriter> file_;
+    std::optional<capture::CaptureFile> file_;
     std::optional<TextOutput> text_;
 };
 
