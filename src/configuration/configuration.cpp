@@ -3,6 +3,7 @@
 
 #include "configuration.h"
 
+#include <utility>
 #include <variant>
 
 #include <QDir>
@@ -31,16 +32,28 @@ QString LineText(const QByteArray& line)
     return text;
 }
 
+bool IsComment(const QByteArray& line) { return line.startsWith('\''); }
+
+bool SetsPort(const QByteArray& line) { return line.startsWith("COM"); }
+
+bool SetsSettings(const QByteArray& line) { return SetsPort(line) || line.startsWith("GATE"); }
+
 // One configuration line applied to the port number and settings.
 void ApplyConfigurationLine(Declarations& state, const QByteArray& line)
 {
-    if (line.startsWith("COM")) {
-        const std::string port = line.mid(PortPosition, 1).toStdString();
-        state.ComPort = WholeNumber(port).value_or(0);
+    if (SetsPort(line))
+        state.ComPort = WholeNumber(line.mid(PortPosition, 1).toStdString()).value_or(0);
+    if (SetsSettings(line))
         state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
-    }
-    if (line.startsWith("GATE"))
-        state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
+}
+
+// The file's bytes, or why there are none.
+std::variant<QByteArray, ConfigurationFailure> ConfigurationContent(const QString& folder)
+{
+    auto read = ReadRegularFile(QDir(folder).filePath(ConfigurationFileName));
+    if (const QString* reason = std::get_if<QString>(&read))
+        return ConfigurationFailure{folder, *reason};
+    return std::move(std::get<QByteArray>(read));
 }
 
 }  // namespace
@@ -87,17 +100,32 @@ std::vector<QByteArray> SplitLines(const QByteArray& content)
 
 std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder)
 {
-    const auto read = ReadRegularFile(QDir(folder).filePath(ConfigurationFileName));
-    if (const QString* reason = std::get_if<QString>(&read))
-        return ConfigurationFailure{folder, *reason};
-    const QByteArray& content = std::get<QByteArray>(read);
-    for (const QByteArray& line : SplitLines(content)) {
-        if (line.startsWith('\''))
+    const auto read = ConfigurationContent(folder);
+    if (const auto* failure = std::get_if<ConfigurationFailure>(&read))
+        return *failure;
+    for (const QByteArray& line : SplitLines(std::get<QByteArray>(read))) {
+        if (IsComment(line))
             continue;
         ApplyConfigurationLine(state, line);
         echo(LineText(line));
     }
     return std::nullopt;
+}
+
+std::variant<PortDirective, ConfigurationFailure> ReadPortDirective(const QString& folder)
+{
+    const auto read = ConfigurationContent(folder);
+    if (const auto* failure = std::get_if<ConfigurationFailure>(&read))
+        return *failure;
+    for (const QByteArray& line : SplitLines(std::get<QByteArray>(read))) {
+        if (IsComment(line))
+            continue;
+        Declarations state;
+        ApplyConfigurationLine(state, line);
+        return PortDirective{state.ComPort,
+                             SetsSettings(line) ? std::optional(state.ComSettings) : std::nullopt};
+    }
+    return PortDirective{};
 }
 
 }  // namespace ostrel

@@ -39,6 +39,23 @@ bool MeansDeviceUnavailable(QSerialPort::SerialPortError error)
     }
 }
 
+QSerialPort::Parity QtParity(Parity parity)
+{
+    switch (parity) {
+    case Parity::Even: return QSerialPort::EvenParity;
+    case Parity::Odd: return QSerialPort::OddParity;
+    case Parity::Mark: return QSerialPort::MarkParity;
+    case Parity::Space: return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+    }
+}
+
+// 1.5 stop bits are refused before a port is asked for them.
+QSerialPort::StopBits QtStopBits(StopBits stopBits)
+{
+    return stopBits == StopBits::Two ? QSerialPort::TwoStop : QSerialPort::OneStop;
+}
+
 // Other terminal programs take an advisory lock on the device they use,
 // and see this one's in turn. QSerialPort's own lock file is seen only by
 // programs that use QSerialPort.
@@ -114,9 +131,9 @@ SerialStatus QtSerialComponent::SetSettings(std::string_view settings)
 {
     const auto parsed = ParseSettingsText(settings);
     if (!parsed)
-        return InvalidValue(SettingsTextFault(settings));
+        return InvalidValue(parsed.Error());
     if (port_.isOpen()) {
-        SerialStatus status = ApplyLineSettings(*parsed);
+        SerialStatus status = ApplyLineSettings(parsed.Value());
         if (!status.Ok()) {
             // Part of the new settings may have reached the line; the old
             // ones stay in force, so the line goes back to them.
@@ -124,7 +141,7 @@ SerialStatus QtSerialComponent::SetSettings(std::string_view settings)
             return status;
         }
     }
-    settings_ = *parsed;
+    settings_ = parsed.Value();
     return {};
 }
 
@@ -278,8 +295,8 @@ SerialStatus QtSerialComponent::OpenDevice()
     // Looked at before anything opens the device: opening a terminal can
     // already change what its owner sees, and QSerialPort's open reads the
     // lock path.
-    if (const std::string refusal = PortRefusal(target.Entry, target.Device); !refusal.empty()) {
-        SerialStatus refused = Unavailable(route_ + ": " + refusal);
+    if (const auto refusal = PortRefusal(target.Entry, target.Device)) {
+        SerialStatus refused = Unavailable(route_ + ": " + refusal->Message);
         refused.Refused = true;
         return refused;
     }
@@ -329,18 +346,18 @@ SerialStatus QtSerialComponent::ApplyLineSettings(const LineSettings& settings)
 {
     // Terminals here know one or two stop bits only, and QSerialPort would
     // quietly send one where 1.5 was asked for.
-    if (settings.StopBits == QSerialPort::OneAndHalfStop) {
+    if (settings.StopBits == StopBits::OneAndHalf) {
         return {CommStateFailed, FailureDescription(CommStateFailed),
                 route_ + ": 1.5 stop bits are not supported on this system"};
     }
     port_.clearError();
-    if (!port_.setBaudRate(settings.BaudRate) || !port_.setStopBits(settings.StopBits))
+    if (!port_.setBaudRate(settings.BaudRate) || !port_.setStopBits(QtStopBits(settings.StopBits)))
         return PlatformFailure(CommStateFailed);
     // A pseudo-terminal stays at 8 data bits without parity whatever it is
     // told, and the C library reports that as a refusal. Without a line the
     // framing changes nothing: bytes pass whole.
-    const bool dataBitsSet = port_.setDataBits(settings.DataBits);
-    const bool paritySet = port_.setParity(settings.Parity);
+    const bool dataBitsSet = port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.DataBits));
+    const bool paritySet = port_.setParity(QtParity(settings.Parity));
     if (!pseudoTerminal_ && !(dataBitsSet && paritySet))
         return PlatformFailure(CommStateFailed);
     return {};

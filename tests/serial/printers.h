@@ -18,8 +18,7 @@ inline void PrintTo(const StartupFailure& failure, std::ostream* out)
 
 inline void PrintTo(const LineSettings& settings, std::ostream* out)
 {
-    *out << settings.BaudRate << " baud, parity " << settings.Parity << ", " << settings.DataBits
-         << " data bits, stop bits " << settings.StopBits;
+    *out << SettingsText(settings);
 }
 
 }  // namespace ostrel

@@ -25,12 +25,9 @@ BusLink::BusLink(const Declarations& state, const bool& ended) : ended_(ended), 
     wake_.setTimerType(Qt::PreciseTimer);
 }
 
-Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice, const bool& ended)
+Result<std::unique_ptr<BusLink>> BusLink::Open(const Declarations& state, const bool& ended)
 {
-    auto state = bus::ChosenPort(choice);
-    if (!state)
-        return Failure{state.Error()};
-    std::unique_ptr<BusLink> link(new BusLink(state.Value(), ended));
+    std::unique_ptr<BusLink> link(new BusLink(state, ended));
     if (auto opened = bus::Open(link->serial_, link->state_); !opened)
         return Failure{opened.Error()};
     return link;

@@ -24,19 +24,17 @@ namespace ostrel::send {
 
 using Clock = std::chrono::steady_clock;
 
-using bus::PortChoice;
-
 // The bus of the current folder, reached as the console reaches it: the
 // same configuration file, port number rules, lock and set-up, the same
 // sending, receive ring, framing and decoding. Received bytes arrive while
 // Qt's event loop runs, which the calls below do.
 class BusLink {
 public:
-    // Opens the port; why not, in one line, if it cannot. What the device
+    // Opens the port the state names; why not, in one line, if it cannot. What the device
     // had received before it was opened is dropped: it answers nothing
     // this program sends. Once ended is set (by an ending signal, in the
     // event loop) every wait returns at once, as if its time were up.
-    static Result<std::unique_ptr<BusLink>> Open(const PortChoice& choice, const bool& ended);
+    static Result<std::unique_ptr<BusLink>> Open(const Declarations& state, const bool& ended);
 
     bool Ended() const { return ended_; }
 

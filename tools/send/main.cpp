@@ -33,18 +33,23 @@ Result<std::vector<Step>> LoadScript(const Options& o, const bool& ended)
     return steps;
 }
 
+// A script or a configuration refused is refused as the arguments are;
+// a port that cannot be used fails as in every tool.
 int Run(const Options& o, const bool& ended)
 {
     std::vector<Step> steps;
     if (o.Script) {
         auto loaded = LoadScript(o, ended);
         if (!loaded)
-            return cli::Complain(Program, loaded.Error(), ended ? NoAnswer : Refused);
+            return cli::Complain(Program, loaded.Error(), ended ? cli::Failed : cli::BadUsage);
         steps = std::move(loaded.Value());
     }
-    auto bus = BusLink::Open({o.Port, o.Settings}, ended);
+    const auto chosen = bus::ChosenPort({o.Port, o.Settings});
+    if (!chosen)
+        return cli::Complain(Program, chosen.Error(), cli::BadUsage);
+    auto bus = BusLink::Open(chosen.Value(), ended);
     if (!bus)
-        return cli::Complain(Program, bus.Error(), Refused);
+        return cli::Complain(Program, bus.Error());
     return o.Script ? RunScript(*bus.Value(), steps, o.Json) : SendOne(*bus.Value(), o);
 }
 

@@ -3,16 +3,19 @@
 
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace ostrel {
 
-// Why the device a port entry leads to is never opened, or empty when it
+// Why the device a port entry leads to is never opened, or nothing when it
 // may be: it is the system console (system_console.h), another program's
 // terminal (foreign_terminal.h), or its lock path would hold up whoever
 // reads it (lock_file.h). Every open of a port asks first, before anything
 // opens the device or its lock file: the console's at start-up and after
 // a loss, ostrel-send's and ostrel-tap's.
-std::string PortRefusal(const std::string& entry, const std::string& device);
+std::optional<Failure> PortRefusal(const std::string& entry, const std::string& device);
 
 }  // namespace ostrel
