@@ -18,4 +18,19 @@ std::optional<Failure> PortRefusal(const std::string& entry, const std::string& 
     return LockPathFault(device);
 }
 
+SerialStatus TargetRefusal(const PortTarget& target)
+{
+    if (target.Device.empty()) {
+        SerialStatus missing = Unavailable(target.Route + ": " + target.Fault);
+        missing.Missing = target.Missing;
+        return missing;
+    }
+    const auto refusal = PortRefusal(target.Entry, target.Device);
+    if (!refusal)
+        return {};
+    SerialStatus refused = Unavailable(target.Route + ": " + refusal->Message);
+    refused.Refused = true;
+    return refused;
+}
+
 }  // namespace ostrel

@@ -3,12 +3,14 @@
 #include "serial_line.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <utility>
@@ -124,12 +126,19 @@ SerialLine::~SerialLine()
 
 Result<> SerialLine::Apply(const LineSettings& settings) const
 {
+    if (auto applied = ApplyRawLine(fd_, settings); !applied)
+        return Failure{route_ + ": " + applied.Error()};
+    return {};
+}
+
+Result<> ApplyRawLine(int fd, const LineSettings& settings)
+{
     const auto speed = SpeedCode(settings.BaudRate);
     if (!speed)
-        return Failure{route_ + ": " + NoSuchSpeed(SettingsText(settings), settings.BaudRate)};
+        return Failure{NoSuchSpeed(SettingsText(settings), settings.BaudRate)};
     termios line{};
-    if (::tcgetattr(fd_, &line) != 0)
-        return Failure{route_ + ": cannot read the line's settings: " + std::strerror(errno)};
+    if (::tcgetattr(fd, &line) != 0)
+        return Failure{std::string("cannot read the line's settings: ") + std::strerror(errno)};
     ::cfmakeraw(&line);
     line.c_cflag &= ~(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     line.c_cflag |= CLOCAL | CREAD | SizeFlag(settings.DataBits) | ParityFlags(settings.Parity);
@@ -137,9 +146,63 @@ Result<> SerialLine::Apply(const LineSettings& settings) const
         line.c_cflag |= CSTOPB;
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    if (::cfsetspeed(&line, *speed) != 0 || ::tcsetattr(fd_, TCSANOW, &line) != 0)
-        return Failure{route_ + ": cannot set " + SettingsText(settings) + ": " + std::strerror(errno)};
+    if (::cfsetspeed(&line, *speed) != 0 || ::tcsetattr(fd, TCSANOW, &line) != 0)
+        return Failure{"cannot set " + SettingsText(settings) + ": " + std::strerror(errno)};
     return {};
+}
+
+std::optional<std::string> DeadDeviceReason(int fd)
+{
+    char byte;
+    errno = 0;
+    const ssize_t got = fd >= 0 ? ::read(fd, &byte, 1) : 1;
+    if (got == 0)
+        return "Hang-up: end of file on the device";
+    if (got < 0 && errno != EAGAIN)
+        return std::strerror(errno);
+    return std::nullopt;
+}
+
+namespace {
+
+// How many bytes the system took before the time was up, and why not all.
+std::size_t HandedOver(int fd, std::string_view bytes, std::string& reason)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(HandOverTimeoutMs);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (written > 0) {
+            done += static_cast<std::size_t>(written);
+            continue;
+        }
+        if (written < 0 && errno != EAGAIN && errno != EINTR) {
+            reason = std::strerror(errno);
+            break;
+        }
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd writable{fd, POLLOUT, 0};
+        if (left.count() <= 0 || ::poll(&writable, 1, static_cast<int>(left.count())) == 0) {
+            reason = "Operation timed out";
+            break;
+        }
+    }
+    return done;
+}
+
+}  // namespace
+
+SerialStatus HandOver(int fd, std::string_view bytes, const std::string& route)
+{
+    std::string reason;
+    const std::size_t done = HandedOver(fd, bytes, reason);
+    if (done == bytes.size())
+        return {};
+    const std::string detail = route + ": " + reason;
+    if (done == 0)
+        return {WriteFailed, reason, detail};
+    const std::string part = std::to_string(done) + " of " + std::to_string(bytes.size()) + " bytes";
+    return {PartlySent, reason + "; " + part + " had gone out", detail};
 }
 
 }  // namespace ostrel

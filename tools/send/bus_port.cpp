@@ -50,11 +50,10 @@ Result<Declarations> ChosenPort(const PortChoice& choice)
     return state;
 }
 
-Result<> Open(QtSerialComponent& serial, const Declarations& state)
+Result<> OpenAsTheConsole(SerialComponent& serial, const Declarations& state)
 {
     if (const auto failure = OpenPort(serial, state))
         return Failure{StartupFailureLine(*failure)};
-    serial.DiscardInput();
     return {};
 }
 
