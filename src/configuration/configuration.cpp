@@ -3,8 +3,8 @@
 
 #include "configuration.h"
 
-#include <utility>
 #include <variant>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -47,13 +47,16 @@ void ApplyConfigurationLine(Declarations& state, const QByteArray& line)
         state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
 }
 
-// The file's bytes, or why there are none.
-std::variant<QByteArray, ConfigurationFailure> ConfigurationContent(const QString& folder)
+// The file's lines that are not comments, in file order, or why there are
+// none.
+std::variant<std::vector<QByteArray>, ConfigurationFailure> Directives(const QString& folder)
 {
-    auto read = ReadRegularFile(QDir(folder).filePath(ConfigurationFileName));
+    const auto read = ReadRegularFile(QDir(folder).filePath(ConfigurationFileName));
     if (const QString* reason = std::get_if<QString>(&read))
         return ConfigurationFailure{folder, *reason};
-    return std::move(std::get<QByteArray>(read));
+    std::vector<QByteArray> lines = SplitLines(std::get<QByteArray>(read));
+    std::erase_if(lines, IsComment);
+    return lines;
 }
 
 }  // namespace
@@ -100,12 +103,10 @@ std::vector<QByteArray> SplitLines(const QByteArray& content)
 
 std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder)
 {
-    const auto read = ConfigurationContent(folder);
+    const auto read = Directives(folder);
     if (const auto* failure = std::get_if<ConfigurationFailure>(&read))
         return *failure;
-    for (const QByteArray& line : SplitLines(std::get<QByteArray>(read))) {
-        if (IsComment(line))
-            continue;
+    for (const QByteArray& line : std::get<std::vector<QByteArray>>(read)) {
         ApplyConfigurationLine(state, line);
         echo(LineText(line));
     }
@@ -114,18 +115,15 @@ std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const
 
 std::variant<PortDirective, ConfigurationFailure> ReadPortDirective(const QString& folder)
 {
-    const auto read = ConfigurationContent(folder);
+    const auto read = Directives(folder);
     if (const auto* failure = std::get_if<ConfigurationFailure>(&read))
         return *failure;
-    for (const QByteArray& line : SplitLines(std::get<QByteArray>(read))) {
-        if (IsComment(line))
-            continue;
-        Declarations state;
-        ApplyConfigurationLine(state, line);
-        return PortDirective{state.ComPort,
-                             SetsSettings(line) ? std::optional(state.ComSettings) : std::nullopt};
-    }
-    return PortDirective{};
+    const auto& lines = std::get<std::vector<QByteArray>>(read);
+    if (lines.empty())
+        return PortDirective{};
+    Declarations state;
+    ApplyConfigurationLine(state, lines.front());
+    return PortDirective{state.ComPort, SetsSettings(lines.front()) ? std::optional(state.ComSettings) : std::nullopt};
 }
 
 }  // namespace ostrel

@@ -113,8 +113,7 @@ Result<SerialLine> SerialLine::Open(const std::string& path, bool listen)
     return opened;
 }
 
-SerialLine::SerialLine(SerialLine&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), route_(std::move(other.route_))
+SerialLine::SerialLine(SerialLine&& other) noexcept : fd_(std::exchange(other.fd_, -1)), route_(std::move(other.route_))
 {
 }
 

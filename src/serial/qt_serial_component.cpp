@@ -18,7 +18,6 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-
 namespace ostrel {
 
 namespace {

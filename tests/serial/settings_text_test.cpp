@@ -59,11 +59,8 @@ TEST(SettingsText, ParsesTheFourFieldsAndRefusesEverythingElse)
 TEST(SettingsText, WritesTheSettingsAsTheyReadBack)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"9600,N,8,1", "9600,N,8,1"},
-        {" 19200 , e ,\t7\t, 2 ", "19200,E,7,2"},
-        {"300,m,5,1.5", "300,M,5,1.5"},
-        {"4000000,s,6,1", "4000000,S,6,1"},
-        {"2147483647,o,8,2", "2147483647,O,8,2"},
+        {"9600,N,8,1", "9600,N,8,1"},       {" 19200 , e ,\t7\t, 2 ", "19200,E,7,2"}, {"300,m,5,1.5", "300,M,5,1.5"},
+        {"4000000,s,6,1", "4000000,S,6,1"}, {"2147483647,o,8,2", "2147483647,O,8,2"},
     };
     for (const auto& [text, written] : cases) {
         const auto parsed = ParseSettingsText(text);

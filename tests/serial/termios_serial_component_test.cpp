@@ -77,7 +77,8 @@ TEST_F(TermiosSerialComponentTest, SettingsReachTheLineAndRefusedOnesKeepIt)
     const struct {
         const char* Settings;
         int Number;
-    } refused[] = {{"9600,N,8", InvalidPropertyValue}, {"250000,N,8,1", CommStateFailed}, {"9600,N,8,1.5", CommStateFailed}};
+    } refused[] = {
+        {"9600,N,8", InvalidPropertyValue}, {"250000,N,8,1", CommStateFailed}, {"9600,N,8,1.5", CommStateFailed}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.Settings);
         const SerialStatus status = serial.SetSettings(c.Settings);
