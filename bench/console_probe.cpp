@@ -136,8 +136,8 @@ int main(int argc, char** argv)
 {
     HoldEndingSignals();
     // The display is chosen as the console chooses it.
-    if (const std::string noDisplay = MissingDisplayMessage(argc, argv); !noDisplay.empty()) {
-        std::fprintf(stderr, "%s\n", noDisplay.c_str());
+    if (const auto noDisplay = MissingDisplayMessage(argc, argv)) {
+        std::fprintf(stderr, "%s\n", noDisplay->Message.c_str());
         return 1;
     }
     QApplication application(argc, argv);

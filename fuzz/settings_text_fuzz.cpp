@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 //
 // The settings text on arbitrary bytes: what it accepts it reads field by
-// field as the rules say, and the canonical text of the result reads back to
+// field as the rules say, and the text it writes of the result reads back to
 // the same settings.
 
 #include <cstddef>
@@ -19,21 +19,6 @@ using namespace ostrel;
 
 void Require(bool holds, const char* what) { fuzz::Require(holds, "settings_text", what); }
 
-std::string StopText(QSerialPort::StopBits stop)
-{
-    switch (stop) {
-    case QSerialPort::OneAndHalfStop: return "1.5";
-    case QSerialPort::TwoStop: return "2";
-    default: return "1";
-    }
-}
-
-std::string Canonical(const LineSettings& s)
-{
-    return std::to_string(s.BaudRate) + "," + ParityLetter(s.Parity) + "," + std::to_string(int(s.DataBits)) + ","
-        + StopText(s.StopBits);
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -42,14 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto parsed = ParseSettingsText(text);
     if (!parsed)
         return 0;
-    Require(parsed->BaudRate > 0, "baud rate not positive");
-    Require(parsed->DataBits >= QSerialPort::Data5 && parsed->DataBits <= QSerialPort::Data8, "data bits");
+    Require(parsed.Value().BaudRate > 0, "baud rate not positive");
+    Require(parsed.Value().DataBits >= 5 && parsed.Value().DataBits <= 8, "data bits");
     std::size_t commas = 0;
     for (const char c : text)
         commas += c == ',';
     Require(commas == 3, "accepted a text without exactly four fields");
-    const std::string canonical = Canonical(*parsed);
-    const auto again = ParseSettingsText(canonical);
-    Require(again && *again == *parsed, "the canonical text reads back otherwise");
+    const auto again = ParseSettingsText(SettingsText(parsed.Value()));
+    Require(again && again.Value() == parsed.Value(), "the written text reads back otherwise");
     return 0;
 }

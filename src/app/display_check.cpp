@@ -7,7 +7,7 @@
 
 namespace ostrel {
 
-std::string MissingDisplayMessage(int, char**) { return {}; }
+std::optional<Failure> MissingDisplayMessage(int, char**) { return std::nullopt; }
 
 bool LocalSocketListens(const std::string&) { return false; }
 
@@ -112,21 +112,21 @@ std::string FailureOf(Platform platform) { return platform == Platform::X11 ? X1
 
 const char* Named(Platform platform) { return platform == Platform::X11 ? "X11" : "Wayland"; }
 
-std::string NoDisplayLine(const std::string& why)
+Failure NoDisplayLine(const std::string& why)
 {
-    return "ostrel: needs a graphical display, and " + why
-        + "; start it from a desktop session, or under a virtual display: xvfb-run -a ostrel";
+    return Failure{"ostrel: needs a graphical display, and " + why
+                   + "; start it from a desktop session, or under a virtual display: xvfb-run -a ostrel"};
 }
 
 // The platforms QT_QPA_PLATFORM asks for, and why none of them answers.
-std::string ChosenFailure(const std::string& chosen, const std::vector<Platform>& platforms)
+std::optional<Failure> ChosenFailure(const std::string& chosen, const std::vector<Platform>& platforms)
 {
     std::string asked;
     std::string failures;
     for (const Platform platform : platforms) {
         const std::string failure = FailureOf(platform);
         if (failure.empty())
-            return {};
+            return std::nullopt;
         asked += (asked.empty() ? "" : " or ") + std::string(Named(platform));
         failures += (failures.empty() ? "" : ", and ") + failure;
     }
@@ -147,7 +147,7 @@ std::string BothFailures(const std::string& x11, const std::string& wayland)
     return x11 + ", and " + wayland;
 }
 
-std::string UnchosenFailure()
+std::optional<Failure> UnchosenFailure()
 {
     const std::string x11 = X11Failure();
     const std::string wayland = WaylandFailure();
@@ -155,19 +155,19 @@ std::string UnchosenFailure()
         return NoDisplayLine(BothFailures(x11, wayland));
     if (x11.empty() != wayland.empty())
         ::setenv("QT_QPA_PLATFORM", x11.empty() ? "xcb" : "wayland", 1);
-    return {};
+    return std::nullopt;
 }
 
 }  // namespace
 
-std::string MissingDisplayMessage(int argc, char** argv)
+std::optional<Failure> MissingDisplayMessage(int argc, char** argv)
 {
     if (PlatformArgument(argc, argv))
-        return {};
+        return std::nullopt;
     const std::string chosen = Variable("QT_QPA_PLATFORM");
     const std::optional<std::vector<Platform>> platforms = ChosenPlatforms(chosen);
     if (!platforms)
-        return {};
+        return std::nullopt;
     if (Variable("DISPLAY").empty() && Variable("WAYLAND_DISPLAY").empty())
         return NoDisplayLine("neither DISPLAY nor WAYLAND_DISPLAY is set");
     return chosen.empty() ? UnchosenFailure() : ChosenFailure(chosen, *platforms);

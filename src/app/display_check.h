@@ -3,7 +3,10 @@
 
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace ostrel {
 
@@ -12,11 +15,11 @@ namespace ostrel {
 // DISPLAY names and the Wayland compositor that WAYLAND_DISPLAY names
 // answer, and gives the one line to tell the user when none that Qt would
 // use does (neither variable set, or each naming a server that is gone);
-// empty otherwise. When one answers and the other does not, and the user
+// nothing otherwise. When one answers and the other does not, and the user
 // chose no platform, Qt is told to use the one that answers
 // (QT_QPA_PLATFORM). Another platform chosen (offscreen, minimal, …) needs
 // no display.
-std::string MissingDisplayMessage(int argc, char** argv);
+std::optional<Failure> MissingDisplayMessage(int argc, char** argv);
 
 // Whether something listens on the local socket at path, as a Wayland
 // compositor or a session bus listens for its clients.

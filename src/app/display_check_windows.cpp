@@ -6,7 +6,7 @@
 namespace ostrel {
 
 // A Windows program always has its desktop to show its window on.
-std::string MissingDisplayMessage(int, char**) { return {}; }
+std::optional<Failure> MissingDisplayMessage(int, char**) { return std::nullopt; }
 
 // Windows has no session bus of D-Bus's to find.
 bool LocalSocketListens(const std::string&) { return false; }

@@ -10,6 +10,7 @@
 
 #include "close_on_signal.h"
 #include "display_check.h"
+#include "exit_status.h"
 #include "main_module.h"
 #include "platform_serial_component.h"
 #include "port_setup.h"
@@ -34,10 +35,9 @@ void KeepOffTheSessionBus()
 int main(int argc, char** argv)
 {
     ostrel::HoldEndingSignals();
-    const std::string noDisplay = ostrel::MissingDisplayMessage(argc, argv);
-    if (!noDisplay.empty()) {
-        std::fprintf(stderr, "%s\n", noDisplay.c_str());
-        return 1;
+    if (const auto noDisplay = ostrel::MissingDisplayMessage(argc, argv)) {
+        std::fprintf(stderr, "%s\n", noDisplay->Message.c_str());
+        return ostrel::status::Failed;
     }
     KeepOffTheSessionBus();
     QApplication application(argc, argv);
@@ -62,7 +62,7 @@ int main(int argc, char** argv)
     const std::unique_ptr<ostrel::Form1> form =
         ostrel::StartUp(state, serial, boxes, end, QDir::currentPath(), portTool);
     if (!form)
-        return 1;
+        return ostrel::status::Failed;
     ostrel::PortWatch watch(state, serial, boxes);
     ostrel::RunLoop(state, serial, *form, watch);
 }

@@ -12,7 +12,9 @@
 #include "configuration.h"
 #include "decode.h"
 #include "display.h"
+#include "exit_status.h"
 #include "frame_pacer.h"
+#include "port_setup.h"
 #include "receive.h"
 #include "telegram.h"
 #include "text_boxes.h"
@@ -64,6 +66,25 @@ void PumpLoopEvents(bool waiting, bool written, const FramePacer& frames, Serial
                                             : QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
 }
 
+// With the values known when the window is made. A terminal user and a
+// service log see why it failed as well.
+void OpenThePort(const Declarations& state, SerialComponent& serial, MessageBoxes& boxes, const ProgramEnd& end,
+                 const std::string& portTool)
+{
+    const std::optional<StartupFailure> failure = OpenPort(serial, state, portTool);
+    if (!failure)
+        return;
+    std::fprintf(stderr, "ostrel: %s\n", StartupFailureLine(*failure).c_str());
+    const QString message = QString::fromStdString(failure->Message);
+    const QString detail = QString::fromStdString(failure->Detail);
+    if (!failure->Fatal) {
+        boxes.Warning(message, detail);
+        return;
+    }
+    boxes.Error(message, detail);
+    end(status::Failed);
+}
+
 bool BytesWaiting(const Declarations& state, SerialComponent& serial)
 {
     return serial.InBufferCount() > 0 || state.RxAvail >= wire::TelegramLength;
@@ -78,9 +99,9 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
     const auto window = [&]() -> Form1& {
         if (!form) {
             form = std::make_unique<Form1>(state, serial, boxes);
-            form->SetPortTool(portTool);
             QObject::connect(form.get(), &Form1::ProgramEnding, end);
             form->Form_Load();
+            OpenThePort(state, serial, boxes, end, portTool);
         }
         return *form;
     };
@@ -99,7 +120,7 @@ std::unique_ptr<Form1> StartUp(Declarations& state, SerialComponent& serial, Mes
         const QString text = ConfigurationFailureText(*failure);
         std::fprintf(stderr, "ostrel: %s\n", text.toLocal8Bit().constData());
         boxes.Error(text, ConfigurationFailureDetails(*failure, QString::fromStdString(portTool)));
-        end(1);
+        end(status::Failed);
         return nullptr;
     }
     // Without an echoed line there is no window yet: it is made, and the

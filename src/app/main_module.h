@@ -24,7 +24,7 @@ namespace ostrel {
 using ProgramEnd = std::function<void(int status)>;
 
 // Reads the configuration (the first echoed line creates and loads the
-// window, which opens the port), sets the start values and shows the
+// window, and opens the port; a set-up failure is told in its box), sets the start values and shows the
 // window. Null when the configuration could not be read; end was called.
 // portTool, when given, is how the operator runs ostrel-port, which the
 // boxes about a missing configuration or device name.

@@ -4,6 +4,7 @@
 #include "configuration.h"
 
 #include <variant>
+#include <vector>
 
 #include <QDir>
 #include <QFile>
@@ -31,16 +32,31 @@ QString LineText(const QByteArray& line)
     return text;
 }
 
+bool IsComment(const QByteArray& line) { return line.startsWith('\''); }
+
+bool SetsPort(const QByteArray& line) { return line.startsWith("COM"); }
+
+bool SetsSettings(const QByteArray& line) { return SetsPort(line) || line.startsWith("GATE"); }
+
 // One configuration line applied to the port number and settings.
 void ApplyConfigurationLine(Declarations& state, const QByteArray& line)
 {
-    if (line.startsWith("COM")) {
-        const std::string port = line.mid(PortPosition, 1).toStdString();
-        state.ComPort = WholeNumber(port).value_or(0);
+    if (SetsPort(line))
+        state.ComPort = WholeNumber(line.mid(PortPosition, 1).toStdString()).value_or(0);
+    if (SetsSettings(line))
         state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
-    }
-    if (line.startsWith("GATE"))
-        state.ComSettings = line.mid(SettingsStart, SettingsLength).toStdString();
+}
+
+// The file's lines that are not comments, in file order, or why there are
+// none.
+std::variant<std::vector<QByteArray>, ConfigurationFailure> Directives(const QString& folder)
+{
+    const auto read = ReadRegularFile(QDir(folder).filePath(ConfigurationFileName));
+    if (const QString* reason = std::get_if<QString>(&read))
+        return ConfigurationFailure{folder, *reason};
+    std::vector<QByteArray> lines = SplitLines(std::get<QByteArray>(read));
+    std::erase_if(lines, IsComment);
+    return lines;
 }
 
 }  // namespace
@@ -87,17 +103,27 @@ std::vector<QByteArray> SplitLines(const QByteArray& content)
 
 std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder)
 {
-    const auto read = ReadRegularFile(QDir(folder).filePath(ConfigurationFileName));
-    if (const QString* reason = std::get_if<QString>(&read))
-        return ConfigurationFailure{folder, *reason};
-    const QByteArray& content = std::get<QByteArray>(read);
-    for (const QByteArray& line : SplitLines(content)) {
-        if (line.startsWith('\''))
-            continue;
+    const auto read = Directives(folder);
+    if (const auto* failure = std::get_if<ConfigurationFailure>(&read))
+        return *failure;
+    for (const QByteArray& line : std::get<std::vector<QByteArray>>(read)) {
         ApplyConfigurationLine(state, line);
         echo(LineText(line));
     }
     return std::nullopt;
+}
+
+std::variant<PortDirective, ConfigurationFailure> ReadPortDirective(const QString& folder)
+{
+    const auto read = Directives(folder);
+    if (const auto* failure = std::get_if<ConfigurationFailure>(&read))
+        return *failure;
+    const auto& lines = std::get<std::vector<QByteArray>>(read);
+    if (lines.empty())
+        return PortDirective{};
+    Declarations state;
+    ApplyConfigurationLine(state, lines.front());
+    return PortDirective{state.ComPort, SetsSettings(lines.front()) ? std::optional(state.ComSettings) : std::nullopt};
 }
 
 }  // namespace ostrel

@@ -3,8 +3,11 @@
 
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
+#include <variant>
 #include <vector>
 
 #include <QByteArray>
@@ -38,6 +41,20 @@ using EchoLine = std::function<void(const QString& line)>;
 // Only a regular file of at most MaximumConfigurationSize bytes is read;
 // anything else is a failure whose reason says what the entry is.
 std::optional<ConfigurationFailure> ReadConfiguration(Declarations& state, const EchoLine& echo, const QString& folder);
+
+// What the port is opened with: what the file's first line that is not a
+// comment sets, since the console makes its window, and with it opens its
+// port, at that line. A COM line sets the number and the settings, a GATE
+// line the settings; any other line neither.
+struct PortDirective {
+    std::int32_t ComPort = 0;
+    std::optional<std::string> ComSettings;  // nothing when that line sets none
+};
+
+// The port directive of "ostrel.INT" in the folder, read as ReadConfiguration
+// reads the file, for the tools that open the port a bus folder names; a
+// file without any line but comments has an empty one.
+std::variant<PortDirective, ConfigurationFailure> ReadPortDirective(const QString& folder);
 
 // A line ends at CR, CR LF or LF; the end of the file ends the last line.
 std::vector<QByteArray> SplitLines(const QByteArray& content);

@@ -6,21 +6,17 @@
 #include "kept_link.h"
 #include "lock_file.h"
 #include "port_refusal.h"
+#include "serial_line.h"
 
 #include <string>
 #include <utility>
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QSocketNotifier>
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/file.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace ostrel {
 
@@ -37,6 +33,23 @@ bool MeansDeviceUnavailable(QSerialPort::SerialPortError error)
     case QSerialPort::UnsupportedOperationError: return true;
     default: return false;
     }
+}
+
+QSerialPort::Parity QtParity(Parity parity)
+{
+    switch (parity) {
+    case Parity::Even: return QSerialPort::EvenParity;
+    case Parity::Odd: return QSerialPort::OddParity;
+    case Parity::Mark: return QSerialPort::MarkParity;
+    case Parity::Space: return QSerialPort::SpaceParity;
+    default: return QSerialPort::NoParity;
+    }
+}
+
+// 1.5 stop bits are refused before a port is asked for them.
+QSerialPort::StopBits QtStopBits(StopBits stopBits)
+{
+    return stopBits == StopBits::Two ? QSerialPort::TwoStop : QSerialPort::OneStop;
 }
 
 // Other terminal programs take an advisory lock on the device they use,
@@ -114,9 +127,9 @@ SerialStatus QtSerialComponent::SetSettings(std::string_view settings)
 {
     const auto parsed = ParseSettingsText(settings);
     if (!parsed)
-        return InvalidValue(SettingsTextFault(settings));
+        return InvalidValue(parsed.Error());
     if (port_.isOpen()) {
-        SerialStatus status = ApplyLineSettings(*parsed);
+        SerialStatus status = ApplyLineSettings(parsed.Value());
         if (!status.Ok()) {
             // Part of the new settings may have reached the line; the old
             // ones stay in force, so the line goes back to them.
@@ -124,7 +137,7 @@ SerialStatus QtSerialComponent::SetSettings(std::string_view settings)
             return status;
         }
     }
-    settings_ = *parsed;
+    settings_ = parsed.Value();
     return {};
 }
 
@@ -220,43 +233,11 @@ SerialStatus QtSerialComponent::SetOutput(std::string_view bytes)
 {
     if (!port_.isOpen())
         return {PortNotOpen, "Port is not open"};
-    std::string reason;
-    const std::size_t done = HandOver(bytes, reason);
-    if (done == bytes.size())
-        return {};
-    const std::string detail = route_ + ": " + reason;
-    if (done == 0)
-        return {WriteFailed, reason, detail};
-    const std::string part = std::to_string(done) + " of " + std::to_string(bytes.size()) + " bytes";
-    return {PartlySent, reason + "; " + part + " had gone out", detail};
-}
-
-// Straight to the device: bytes the system does not take in time are then
-// never queued. QSerialPort would keep them and send them whenever the line
-// drained, and clearing its queue flushes the system's as well, telegrams
-// already reported as sent included.
-std::size_t QtSerialComponent::HandOver(std::string_view bytes, std::string& reason)
-{
-    const int fd = static_cast<int>(port_.handle());
-    const QDeadlineTimer deadline(HandOverTimeoutMs);
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (written > 0) {
-            done += static_cast<std::size_t>(written);
-            continue;
-        }
-        if (written < 0 && errno != EAGAIN && errno != EINTR) {
-            reason = std::strerror(errno);
-            break;
-        }
-        pollfd writable{fd, POLLOUT, 0};
-        if (deadline.hasExpired() || ::poll(&writable, 1, static_cast<int>(deadline.remainingTime())) == 0) {
-            reason = "Operation timed out";
-            break;
-        }
-    }
-    return done;
+    // Straight to the device: bytes the system does not take in time are
+    // then never queued. QSerialPort would keep them and send them whenever
+    // the line drained, and clearing its queue flushes the system's as well,
+    // telegrams already reported as sent included.
+    return HandOver(static_cast<int>(port_.handle()), bytes, route_);
 }
 
 // The device is opened with the line settings QSerialPort already holds and
@@ -270,19 +251,9 @@ SerialStatus QtSerialComponent::OpenDevice()
     const PortTarget target = ResolvePortTarget(commPort_);
     route_ = target.Route;
     entry_ = target.Entry;
-    if (target.Device.empty()) {
-        SerialStatus missing = Unavailable(route_ + ": " + target.Fault);
-        missing.Missing = target.Missing;
-        return missing;
-    }
-    // Looked at before anything opens the device: opening a terminal can
-    // already change what its owner sees, and QSerialPort's open reads the
-    // lock path.
-    if (const std::string refusal = PortRefusal(target.Entry, target.Device); !refusal.empty()) {
-        SerialStatus refused = Unavailable(route_ + ": " + refusal);
-        refused.Refused = true;
+    // QSerialPort's open reads the lock path.
+    if (SerialStatus refused = TargetRefusal(target); !refused.Ok())
         return refused;
-    }
     LockProbe lock(target.Device);
     if (lock.HeldElsewhere())
         return Unavailable(route_ + ": " + HeldText(target.Device));
@@ -329,18 +300,18 @@ SerialStatus QtSerialComponent::ApplyLineSettings(const LineSettings& settings)
 {
     // Terminals here know one or two stop bits only, and QSerialPort would
     // quietly send one where 1.5 was asked for.
-    if (settings.StopBits == QSerialPort::OneAndHalfStop) {
+    if (settings.StopBits == StopBits::OneAndHalf) {
         return {CommStateFailed, FailureDescription(CommStateFailed),
                 route_ + ": 1.5 stop bits are not supported on this system"};
     }
     port_.clearError();
-    if (!port_.setBaudRate(settings.BaudRate) || !port_.setStopBits(settings.StopBits))
+    if (!port_.setBaudRate(settings.BaudRate) || !port_.setStopBits(QtStopBits(settings.StopBits)))
         return PlatformFailure(CommStateFailed);
     // A pseudo-terminal stays at 8 data bits without parity whatever it is
     // told, and the C library reports that as a refusal. Without a line the
     // framing changes nothing: bytes pass whole.
-    const bool dataBitsSet = port_.setDataBits(settings.DataBits);
-    const bool paritySet = port_.setParity(settings.Parity);
+    const bool dataBitsSet = port_.setDataBits(static_cast<QSerialPort::DataBits>(settings.DataBits));
+    const bool paritySet = port_.setParity(QtParity(settings.Parity));
     if (!pseudoTerminal_ && !(dataBitsSet && paritySet))
         return PlatformFailure(CommStateFailed);
     return {};
@@ -383,14 +354,7 @@ SerialStatus QtSerialComponent::PlatformFailure(int number)
 // whose far end hung up. The port closes next, so no byte is lost by asking.
 std::string QtSerialComponent::LossReason()
 {
-    char byte;
-    errno = 0;
-    const ssize_t got = port_.handle() >= 0 ? ::read(static_cast<int>(port_.handle()), &byte, 1) : 1;
-    if (got == 0)
-        return "Hang-up: end of file on the device";
-    if (got < 0 && errno != EAGAIN)
-        return std::strerror(errno);
-    return port_.errorString().toStdString();
+    return DeadDeviceReason(static_cast<int>(port_.handle())).value_or(port_.errorString().toStdString());
 }
 
 // Once the device is gone QSerialPort reports a read error on every turn of

@@ -58,9 +58,6 @@ public:
 
 private:
     SerialStatus OpenDevice();
-    // Hands bytes to the system until they are all taken or the time is up;
-    // returns how many were taken, and why not all.
-    std::size_t HandOver(std::string_view bytes, std::string& reason);
     SerialStatus ApplyStoredSettings();
     SerialStatus ApplyLineSettings(const LineSettings& settings);
     SerialStatus ApplyFlowControl();

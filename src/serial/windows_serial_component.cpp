@@ -38,22 +38,22 @@ std::string LastErrorText(DWORD error)
 
 std::string LastErrorText() { return LastErrorText(::GetLastError()); }
 
-BYTE ParityOf(QSerialPort::Parity parity)
+BYTE ParityOf(Parity parity)
 {
     switch (parity) {
-    case QSerialPort::EvenParity: return EVENPARITY;
-    case QSerialPort::OddParity: return ODDPARITY;
-    case QSerialPort::MarkParity: return MARKPARITY;
-    case QSerialPort::SpaceParity: return SPACEPARITY;
+    case Parity::Even: return EVENPARITY;
+    case Parity::Odd: return ODDPARITY;
+    case Parity::Mark: return MARKPARITY;
+    case Parity::Space: return SPACEPARITY;
     default: return NOPARITY;
     }
 }
 
-BYTE StopBitsOf(QSerialPort::StopBits stopBits)
+BYTE StopBitsOf(StopBits stopBits)
 {
     switch (stopBits) {
-    case QSerialPort::OneAndHalfStop: return ONE5STOPBITS;
-    case QSerialPort::TwoStop: return TWOSTOPBITS;
+    case StopBits::OneAndHalf: return ONE5STOPBITS;
+    case StopBits::Two: return TWOSTOPBITS;
     default: return ONESTOPBIT;
     }
 }
@@ -68,7 +68,7 @@ void Describe(DCB& dcb, const LineSettings& settings, bool dtr, bool rts)
     dcb.Parity = ParityOf(settings.Parity);
     dcb.StopBits = StopBitsOf(settings.StopBits);
     dcb.fBinary = TRUE;
-    dcb.fParity = settings.Parity != QSerialPort::NoParity;
+    dcb.fParity = settings.Parity != Parity::None;
     dcb.fOutxCtsFlow = FALSE;
     dcb.fOutxDsrFlow = FALSE;
     dcb.fDtrControl = dtr ? DTR_CONTROL_ENABLE : DTR_CONTROL_DISABLE;
@@ -119,13 +119,13 @@ SerialStatus WindowsSerialComponent::SetSettings(std::string_view settings)
 {
     const auto parsed = ParseSettingsText(settings);
     if (!parsed)
-        return InvalidValue(SettingsTextFault(settings));
+        return InvalidValue(parsed.Error());
     if (PortOpen()) {
-        SerialStatus status = ApplyLineSettings(*parsed);
+        SerialStatus status = ApplyLineSettings(parsed.Value());
         if (!status.Ok())
             return status;
     }
-    settings_ = *parsed;
+    settings_ = parsed.Value();
     return {};
 }
 

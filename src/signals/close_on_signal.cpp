@@ -10,21 +10,13 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include "ending_signals.h"
+
 namespace ostrel {
 
 namespace {
 
 int signalPipe[2] = {-1, -1};
-constexpr int EndingSignalNumbers[] = {SIGINT, SIGTERM, SIGHUP};
-
-sigset_t EndingSignals()
-{
-    sigset_t set;
-    sigemptyset(&set);
-    for (const int number : EndingSignalNumbers)
-        sigaddset(&set, number);
-    return set;
-}
 
 // Only async-signal-safe calls here: the event loop does the rest.
 void OnSignal(int)

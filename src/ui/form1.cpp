@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -16,7 +15,6 @@
 #include "cached_line_edit.h"
 #include "conversions.h"
 #include "form_layout.h"
-#include "port_setup.h"
 #include "received_view.h"
 #include "service_table.h"
 #include "text_boxes.h"
@@ -163,23 +161,7 @@ void Form1::ConnectHandlers()
     connect(controls_.TxtSAD, &QLineEdit::textChanged, this, &Form1::TxtSAD_Change);
 }
 
-void Form1::Form_Load()
-{
-    PlaceOnScreen();
-    const std::optional<StartupFailure> failure = OpenPort(serial_, state_, portTool_);
-    if (!failure)
-        return;
-    // A terminal user and a service log see why as well.
-    std::fprintf(stderr, "ostrel: %s\n", StartupFailureLine(*failure).c_str());
-    const QString message = QString::fromStdString(failure->Message);
-    const QString detail = QString::fromStdString(failure->Detail);
-    if (!failure->Fatal) {
-        boxes_.Warning(message, detail);
-        return;
-    }
-    boxes_.Error(message, detail);
-    emit ProgramEnding(1);
-}
+void Form1::Form_Load() { PlaceOnScreen(); }
 
 // A quarter of the free width from the left and half of the free height
 // from the top, worked out in twips as the design does.
@@ -197,11 +179,8 @@ void Form1::PlaceOnScreen()
     move(screen->geometry().topLeft() + QPoint(TwipsToPixels(left), TwipsToPixels(top)));
 }
 
-void Form1::Form_Unload()
-{
-    ClosePort(serial_);
-    emit ProgramEnding(0);
-}
+// The program's end closes the port.
+void Form1::Form_Unload() { emit ProgramEnding(0); }
 
 void Form1::closeEvent(QCloseEvent* event)
 {

@@ -32,19 +32,14 @@ public:
 
     const FormControls& Controls() const { return controls_; }
 
-    // Places the window and opens the port; a set-up failure is told here.
+    // Places the window; the program opens the port then.
     void Form_Load();
-
-    // How the operator runs ostrel-port, when it is installed beside the
-    // console: the box of a port whose device is missing names it.
-    void SetPortTool(std::string command) { portTool_ = std::move(command); }
 
     // Shows the lines of the configuration file that are not comments.
     void AppendConfigurationLines(const QString& lines);
 
 signals:
-    // The program has to end with this status: the window was closed (0), or
-    // the port set-up failed beyond repair (1).
+    // The program has to end with this status: the window was closed (0).
     void ProgramEnding(int status);
 
 protected:
@@ -85,7 +80,6 @@ private:
     MessageBoxes& boxes_;
     FormControls controls_;
     SendCommands send_;
-    std::string portTool_;
 };
 
 }  // namespace ostrel

@@ -10,6 +10,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <variant>
 
 #include <QDir>
 
@@ -86,6 +87,39 @@ TEST(Configuration, LinesSetPortAndSettingsAndAreEchoed)
         EXPECT_EQ(r.Settings, c.Settings) << c.Name;
         EXPECT_EQ(r.Echoed, c.Echoed) << c.Name;
     }
+}
+
+// The port the console opens is the one its first line that is not a
+// comment sets, whatever later lines set; the tools open the same.
+TEST(Configuration, ThePortDirectiveIsTheFirstLineThatIsNoComment)
+{
+    struct Case {
+        const char* Name;
+        QByteArray Content;
+        std::int32_t Port;
+        std::optional<std::string> Settings;
+    };
+    const Case cases[] = {
+        {"a port line after comments", "' remark\r\nCOM2 19200,E,7,2\r\nCOM5 9600,N,8,1\r\n", 2, "19200,E,7,2"},
+        {"a gate line sets the settings only", "GATE 38400,N,8,1\nCOM1 9600,N,8,1\n", 0, "38400,N,8,1"},
+        {"another line sets neither", "Hello\nCOM1 9600,N,8,1\n", 0, std::nullopt},
+        {"comments only", "' COM1 9600,N,8,1\n", 0, std::nullopt},
+        {"a port line without settings", "COM3", 3, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const testing::TempFolder folder;
+        folder.Write("ostrel.INT", c.Content.toStdString());
+        const auto read = ReadPortDirective(Text(folder));
+        const auto* directive = std::get_if<PortDirective>(&read);
+        ASSERT_NE(directive, nullptr);
+        EXPECT_EQ(directive->ComPort, c.Port);
+        EXPECT_EQ(directive->ComSettings, c.Settings);
+    }
+    const testing::TempFolder empty;
+    const auto missing = ReadPortDirective(Text(empty));
+    ASSERT_TRUE(std::holds_alternative<ConfigurationFailure>(missing));
+    EXPECT_EQ(std::get<ConfigurationFailure>(missing).Folder, Text(empty));
 }
 
 TEST(Configuration, SplitsLinesAtCrCrLfAndLf)

@@ -205,7 +205,7 @@ const std::vector<Program>& Programs()
          [](const Trap& t, const std::string& reason) {
              return "ostrel-send: No contact with COM-Port  1: ./COM1 → " + t.Route() + ": " + reason;
          },
-         2},
+         1},
         {"ostrel-tap",
          {OSTREL_TAP_PATH, "--link", "tapped", "COM1"},
          [](const Trap& t, const std::string& reason) { return "ostrel-tap: COM1 → " + t.Route() + ": " + reason; },

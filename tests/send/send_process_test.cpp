@@ -195,7 +195,7 @@ const Case Cases[] = {
      Far::Node,
      {},
      {"--to", "4", "253", "--port", "1", "--settings", "9600,X,8,1"},
-     2,
+     1,
      "",
      "ostrel-send: Unexpected error # 380 occured: Invalid property value: settings \"9600,X,8,1\": parity \"X\" is "
      "not one of N, E, O, M, S\n"},
@@ -270,7 +270,7 @@ TEST_F(SendFixture, AHeldPortIsRefusedWithItsHolder)
     ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
     const auto outcome = Send({"--to", "4", "253", "--wait", "1"});
     ::close(fd);
-    EXPECT_EQ(outcome.Status, 2);
+    EXPECT_EQ(outcome.Status, 1);
     EXPECT_EQ(outcome.Err.rfind("ostrel-send: No contact with COM-Port  1: ./COM1 → " + device + ": held by process "
                                     + std::to_string(::getpid()) + " (",
                                 0),

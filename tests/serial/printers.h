@@ -16,10 +16,6 @@ inline void PrintTo(const StartupFailure& failure, std::ostream* out)
     *out << (failure.Fatal ? "fatal: " : "warning: ") << failure.Message;
 }
 
-inline void PrintTo(const LineSettings& settings, std::ostream* out)
-{
-    *out << settings.BaudRate << " baud, parity " << settings.Parity << ", " << settings.DataBits
-         << " data bits, stop bits " << settings.StopBits;
-}
+inline void PrintTo(const LineSettings& settings, std::ostream* out) { *out << SettingsText(settings); }
 
 }  // namespace ostrel

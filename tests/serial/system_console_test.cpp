@@ -85,7 +85,7 @@ TEST(SystemConsole, IsToldByDeviceNumberWhereverTheListNamesIt)
         if (NumbersOf(row.Device) == "none")
             continue;
         const StandInRoot root(row.Active, row.Numbers);
-        const std::string said = SystemConsole(row.Device);
+        const std::string said = SystemConsole(row.Device).value_or(Failure{}).Message;
         if (*row.Said == '\0') {
             EXPECT_EQ(said, "");
             continue;
@@ -98,8 +98,9 @@ TEST(SystemConsole, IsToldByDeviceNumberWhereverTheListNamesIt)
 // /dev/tty is whichever terminal the program opening it was started from.
 TEST(ForeignTerminal, TheTerminalOfWhoeverOpensItIsRefused)
 {
-    EXPECT_TRUE(PortRefusal("/dev/tty", "/dev/tty").starts_with("the terminal of whichever program opens it"))
-        << PortRefusal("/dev/tty", "/dev/tty");
+    const auto refusal = PortRefusal("/dev/tty", "/dev/tty");
+    ASSERT_TRUE(refusal);
+    EXPECT_TRUE(refusal->Message.starts_with("the terminal of whichever program opens it")) << refusal->Message;
 }
 
 }  // namespace

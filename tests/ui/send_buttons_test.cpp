@@ -15,6 +15,7 @@
 #include "events.h"
 #include "fake_serial.h"
 #include "form1.h"
+#include "port_setup.h"
 #include "pty_port.h"
 #include "qt_serial_component.h"
 #include "recording_boxes.h"
@@ -35,6 +36,8 @@ protected:
         state.ComPort = 1;
         state.ComSettings = "9600,N,8,1";
         form.Form_Load();
+        if (const auto failure = OpenPort(serial, state))
+            boxes.Warning(QString::fromStdString(failure->Message), QString::fromStdString(failure->Detail));
     }
 
     void Click(const char* button) { form.findChild<QPushButton*>(button)->click(); }

@@ -19,7 +19,7 @@
 
 #include "avr_node.h"
 #include "cli.h"
-#include "end_signals.h"
+#include "ending_signals.h"
 #include "firmware_path.h"
 #include "line.h"
 #include "line_capture.h"
@@ -148,7 +148,7 @@ int Bus::Run()
     start_ = Now();
     captureStart_ = ostrel::capture::Now();
     bool ok = true;
-    while (ok && !ostrel::cli::EndRequested() && !(o_.Seconds && Now() - start_ >= *o_.Seconds))
+    while (ok && !ostrel::EndRequested() && !(o_.Seconds && Now() - start_ >= *o_.Seconds))
         ok = Step();
     const double elapsed = Now() - start_;
     pty_->Close();
@@ -197,7 +197,7 @@ void Bus::Listen()
 void Bus::Pace()
 {
     const double before = Now();
-    for (double ahead = sim_->Seconds() - (before - start_); ahead > Slack && !ostrel::cli::EndRequested();
+    for (double ahead = sim_->Seconds() - (before - start_); ahead > Slack && !ostrel::EndRequested();
          ahead = sim_->Seconds() - (Now() - start_)) {
         pollfd fd{pty_->Master(), static_cast<short>(sim_->ConsoleWaiting() < ConsoleRoom ? POLLIN : 0), 0};
         poll(&fd, 1, static_cast<int>(ahead * 1000) + 1);
@@ -242,6 +242,6 @@ int main(int argc, char** argv)
     if (const auto answered = ostrel::cli::Answer(Program, options, [&built] { return HelpText(built); }))
         return *answered;
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    ostrel::cli::CatchEndSignals();
+    ostrel::CatchEndSignals();
     return Bus(options.Value()).Run();
 }

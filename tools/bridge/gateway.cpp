@@ -117,6 +117,7 @@ Result<> Gateway::Start()
         End(opened.Error());
         return opened;
     }
+    WatchLine();
     reopen_ = std::make_unique<PortReopen>(serial_, Telling());
     told_ = {true, state_.ComPort, ResolvePortTarget(state_.ComPort).Route, {}, Now(), 0};
     client_->Subscribe(topics_.Command, options_.Qos);
@@ -132,6 +133,7 @@ PortReopen::Listener Gateway::Telling()
 {
     return {
         [this](const PortLoss& loss, const std::string&, const std::string& line) {
+            WatchLine();
             Tell(line);
             told_.LineOpen = false;
             told_.Reason = loss.Device + ": " + loss.Reason;
@@ -145,6 +147,7 @@ PortReopen::Listener Gateway::Telling()
             Next();
         },
         [this](const std::string& route, const std::string&, const std::string& line) {
+            WatchLine();
             ForgetUnreadBytes(state_);
             Tell(line);
             told_.LineOpen = true;
@@ -170,6 +173,15 @@ void Gateway::Loop()
         QCoreApplication::processEvents(flags);
         ReadLine();
     }
+}
+
+// The component closes a lost port's descriptor before the loss is told,
+// and the notifier goes with it before the loop waits again.
+void Gateway::WatchLine()
+{
+    line_.reset();
+    if (serial_.Fd() >= 0)
+        line_ = std::make_unique<QSocketNotifier>(serial_.Fd(), QSocketNotifier::Read);
 }
 
 bool Gateway::BytesWaiting() { return serial_.InBufferCount() > 0 || state_.RxAvail >= wire::TelegramLength; }
@@ -389,6 +401,7 @@ void Gateway::End(const std::string& offlineReason)
 {
     client_->Publish({topics_.State, OfflineMessage(offlineReason, Now()), 1, true}, true);
     client_->Finish(FinishTime);
+    line_.reset();
     ClosePort(serial_);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include "declarations.h"
@@ -18,7 +19,7 @@
 #include "options.h"
 #include "payloads.h"
 #include "port_reopen.h"
-#include "qt_serial_component.h"
+#include "termios_serial_component.h"
 #include "topics.h"
 
 namespace ostrel::bridge {
@@ -91,13 +92,17 @@ private:
     void Finish(const Outcome& outcome, const Reply& to);
     void Refuse(const Waiting& w, const std::string& why);
     void End(const std::string& offlineReason);
+    void WatchLine();
 
     Options options_;
     std::string bus_;
     Topics topics_;
     const bool& ended_;
     Declarations state_;
-    QtSerialComponent serial_;
+    TermiosSerialComponent serial_;
+    // Wakes the event loop for the port's bytes and its end while it is
+    // open; gone with its descriptor.
+    std::unique_ptr<QSocketNotifier> line_;
     std::unique_ptr<MqttClient> client_;
     std::unique_ptr<PortReopen> reopen_;
     GatewayState told_;

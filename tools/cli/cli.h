@@ -12,17 +12,18 @@
 #include <string_view>
 #include <vector>
 
+#include "exit_status.h"
 #include "result.h"
 
 // What the command-line tools share, so that each says the same things the
-// same way. Results are in result.h, the option tables in option_table.h,
-// the end signals in end_signals.h.
+// same way. Results are in result.h, the exit statuses in exit_status.h,
+// the ending signals in ending_signals.h, the option tables in
+// option_table.h.
 namespace ostrel::cli {
 
-// The exit statuses of every tool.
-inline constexpr int Done = 0;      // ended as asked; also after --help and --version
-inline constexpr int Failed = 1;    // the port, the link or what the tool runs failed
-inline constexpr int BadUsage = 2;  // the arguments were refused
+using status::BadUsage;
+using status::Done;
+using status::Failed;
 
 // Decimal digits only, from min to max; nothing for anything else.
 std::optional<std::uint64_t> WholeNumber(std::string_view text, std::uint64_t min, std::uint64_t max);

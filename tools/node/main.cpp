@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cli.h"
-#include "end_signals.h"
+#include "ending_signals.h"
 #include "options.h"
 #include "output.h"
 #include "pcapng_reader.h"
@@ -32,8 +32,8 @@ int main(int argc, char** argv)
             return cli::Complain(Program, checked.Error());
 
     setvbuf(stdout, nullptr, _IOLBF, 0);
-    cli::CatchEndSignals();
-    cli::HoldEndSignalsBack();
+    CatchEndSignals();
+    HoldEndSignalsBack();
     auto pty = Pty::Open();
     if (!pty)
         return cli::Complain(Program, pty.Error());

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "cli.h"
-#include "end_signals.h"
+#include "ending_signals.h"
 #include "output.h"
 #include "pcapng_reader.h"
 
@@ -118,7 +118,7 @@ void Runner::Capture(capture::Direction way, std::span<const std::uint8_t> bytes
 
 Runner::End Runner::Loop(const Pty& pty)
 {
-    const sigset_t waiting = cli::MaskWhileWaiting();
+    const sigset_t waiting = MaskWhileWaiting();
     while (true) {
         const double now = Now();
         if (const auto end = DueEnd(now))
@@ -131,7 +131,7 @@ Runner::End Runner::Loop(const Pty& pty)
 
 std::optional<Runner::End> Runner::DueEnd(double now) const
 {
-    if (cli::EndRequested())
+    if (EndRequested())
         return End::Signal;
     if (o_.Seconds && now >= start_ + *o_.Seconds)
         return End::Time;

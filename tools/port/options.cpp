@@ -44,8 +44,8 @@ std::string_view NameOf(Command command)
 
 Result<> SetSettings(Options& o, std::string_view v)
 {
-    if (!ParseSettingsText(v))
-        return Failure{"needs settings BAUD,PARITY,DATA,STOP (" + SettingsTextFault(v) + ")"};
+    if (const auto parsed = ParseSettingsText(v); !parsed)
+        return Failure{"needs settings BAUD,PARITY,DATA,STOP (" + parsed.Error() + ")"};
     o.Settings = v;
     return {};
 }

@@ -175,11 +175,11 @@ std::string StableName(const SerialDevice& device)
 
 void LookAt(SerialDevice& device, const std::string& ruleCommand)
 {
-    device.Access = AccessFault(device.Device, ruleCommand);
+    device.Access = AccessFault(device.Device, ruleCommand).value_or(Failure{}).Message;
     device.Holder = HolderText(device.Device);
     if (device.Holder.empty())
         device.Holder = HeldByLockFile(device.Device);
-    device.Refusal = PortRefusal(device.Device, device.Device);
+    device.Refusal = PortRefusal(device.Device, device.Device).value_or(Failure{}).Message;
 }
 
 std::vector<SerialDevice> SerialDevices(bool pseudoTerminals)

@@ -2,12 +2,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "bus_link.h"
 
-#include <algorithm>
-#include <climits>
+#include <poll.h>
 
-#include <QCoreApplication>
+#include <algorithm>
 
 #include "decode.h"
+#include "ending_signals.h"
 #include "receive.h"
 #include "telegram_bytes.h"
 
@@ -15,30 +15,38 @@ namespace ostrel::send {
 
 namespace {
 
-void PumpEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+// Until the descriptor has bytes or news of its end, an ending signal
+// comes, or the time is up; no time: at once, after any ending signal that
+// waits was let in.
+void WaitOn(int fd, Clock::duration time)
+{
+    pollfd device{fd, POLLIN, 0};
+    const auto left = std::max(std::chrono::ceil<std::chrono::nanoseconds>(time), std::chrono::nanoseconds(0));
+    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
+    const timespec timeout{static_cast<time_t>(seconds.count()), static_cast<long>((left - seconds).count())};
+    const sigset_t mask = MaskWhileWaiting();
+    ::ppoll(&device, fd >= 0 ? 1 : 0, &timeout, &mask);
+}
+
+// The console's receiving asks the component again for what came while it
+// framed; the termios component asks the system each time.
+void NothingToPump() { }
 
 }  // namespace
 
-BusLink::BusLink(const Declarations& state, const bool& ended) : ended_(ended), state_(state)
+Result<std::unique_ptr<BusLink>> BusLink::Open(const Declarations& state)
 {
-    wake_.setSingleShot(true);
-    wake_.setTimerType(Qt::PreciseTimer);
-}
-
-Result<std::unique_ptr<BusLink>> BusLink::Open(const PortChoice& choice, const bool& ended)
-{
-    auto state = bus::ChosenPort(choice);
-    if (!state)
-        return Failure{state.Error()};
-    std::unique_ptr<BusLink> link(new BusLink(state.Value(), ended));
+    std::unique_ptr<BusLink> link(new BusLink(state));
     if (auto opened = bus::Open(link->serial_, link->state_); !opened)
         return Failure{opened.Error()};
     return link;
 }
 
+bool BusLink::Ended() const { return EndRequested(); }
+
 std::vector<wire::Bytes> BusLink::TakeArrived()
 {
-    PumpEvents();
+    WaitOn(-1, Clock::duration::zero());
     // What the component holds now, in passes that each frame at least one
     // telegram while one waits; what comes meanwhile may pass for later.
     for (int passes = serial_.InBufferCount() / wire::TelegramLength + 2;
@@ -63,7 +71,7 @@ Result<bool> BusLink::Receive(std::uint8_t to, Clock::time_point deadline, const
             return true;
         if (auto lost = Lost(); !lost)
             return Failure{lost.Error()};
-        if (ended_ || Clock::now() >= deadline)
+        if (Ended() || Clock::now() >= deadline)
             return false;
         WaitForEvents(deadline);
         Collect(to);
@@ -84,7 +92,7 @@ bool BusLink::OfferWaiting(std::uint8_t to, const Taker& take)
 Result<> BusLink::Pause(Clock::duration length)
 {
     const Clock::time_point end = Clock::now() + length;
-    while (!ended_ && Clock::now() < end) {
+    while (!Ended() && Clock::now() < end) {
         if (auto lost = Lost(); !lost)
             return lost;
         WaitForEvents(end);
@@ -97,7 +105,7 @@ Result<> BusLink::Pause(Clock::duration length)
 void BusLink::Collect(std::uint8_t to)
 {
     state_.OwnAddress = to;
-    ReceiveBytes(state_, serial_, PumpEvents);
+    ReceiveBytes(state_, serial_, NothingToPump);
     DecodeTelegrams(state_);
     for (Telegram& t : state_.Telegrams) {
         if (t.Treated)
@@ -111,14 +119,8 @@ void BusLink::Collect(std::uint8_t to)
 // wait to be framed.
 void BusLink::WaitForEvents(Clock::time_point deadline)
 {
-    if (serial_.InBufferCount() > 0 || state_.RxAvail >= wire::TelegramLength) {
-        PumpEvents();
-        return;
-    }
-    // A timer counts in an int of milliseconds.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-    wake_.start(static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INT_MAX)));
-    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    const bool waiting = serial_.InBufferCount() > 0 || state_.RxAvail >= wire::TelegramLength;
+    WaitOn(serial_.Fd(), waiting ? Clock::duration::zero() : deadline - Clock::now());
 }
 
 Result<> BusLink::Lost()

@@ -11,38 +11,35 @@
 #include <string>
 #include <vector>
 
-#include <QTimer>
-
 #include "bus_port.h"
 #include "declarations.h"
 #include "options.h"
-#include "qt_serial_component.h"
 #include "result.h"
 #include "telegram.h"
+#include "termios_serial_component.h"
 
 namespace ostrel::send {
 
 using Clock = std::chrono::steady_clock;
 
-using bus::PortChoice;
-
 // The bus of the current folder, reached as the console reaches it: the
 // same configuration file, port number rules, lock and set-up, the same
-// sending, receive ring, framing and decoding. Received bytes arrive while
-// Qt's event loop runs, which the calls below do.
+// sending, receive ring, framing and decoding. The ending signals are let
+// in only while it waits (ending_signals.h): once one came every wait
+// returns at once, as if its time were up.
 class BusLink {
 public:
-    // Opens the port; why not, in one line, if it cannot. What the device
-    // had received before it was opened is dropped: it answers nothing
-    // this program sends. Once ended is set (by an ending signal, in the
-    // event loop) every wait returns at once, as if its time were up.
-    static Result<std::unique_ptr<BusLink>> Open(const PortChoice& choice, const bool& ended);
+    // Opens the port the state names; why not, in one line, if it cannot.
+    // What the device had received before it was opened is dropped: it
+    // answers nothing this program sends.
+    static Result<std::unique_ptr<BusLink>> Open(const Declarations& state);
 
-    bool Ended() const { return ended_; }
+    // Whether an ending signal came.
+    bool Ended() const;
 
     // Everything that came to the station since the last Receive and was
-    // not offered to it, in order; events are run first, so that an ending
-    // signal that came is seen too. Taken before a send: what came before
+    // not offered to it, in order; an ending signal that waits is let in
+    // first, so that it is seen too. Taken before a send: what came before
     // it answers nothing sent from then on.
     std::vector<wire::Bytes> TakeArrived();
 
@@ -59,7 +56,7 @@ public:
     Result<> Pause(Clock::duration length);
 
 private:
-    BusLink(const Declarations& state, const bool& ended);
+    explicit BusLink(const Declarations& state) : state_(state) { }
 
     // Offers what was collected before; whether take took one.
     bool OfferWaiting(std::uint8_t to, const Taker& take);
@@ -67,10 +64,8 @@ private:
     void WaitForEvents(Clock::time_point deadline);
     Result<> Lost();
 
-    const bool& ended_;
     Declarations state_;
-    QtSerialComponent serial_;
-    QTimer wake_;
+    TermiosSerialComponent serial_;
     std::deque<wire::Bytes> waiting_;
 };
 

@@ -17,23 +17,15 @@ std::string Described(const SerialStatus& status)
     return status.Detail.empty() ? status.Description : status.Description + ": " + status.Detail;
 }
 
-// The console's window, and with it its port, is made at the first line
-// that is not a comment.
 Result<Declarations> AsTheConsoleOpensIt()
 {
-    Declarations state;
-    std::optional<std::pair<std::int32_t, std::string>> atFirstLine;
-    const auto failure = ReadConfiguration(
-        state,
-        [&](const QString&) {
-            if (!atFirstLine)
-                atFirstLine.emplace(state.ComPort, state.ComSettings);
-        },
-        QDir::currentPath());
-    if (failure)
+    const auto read = ReadPortDirective(QDir::currentPath());
+    if (const auto* failure = std::get_if<ConfigurationFailure>(&read))
         return Failure{ConfigurationFailureText(*failure).toStdString()};
-    if (atFirstLine)
-        std::tie(state.ComPort, state.ComSettings) = *atFirstLine;
+    const auto& directive = std::get<PortDirective>(read);
+    Declarations state;
+    state.ComPort = directive.ComPort;
+    state.ComSettings = directive.ComSettings.value_or(std::string());
     return state;
 }
 
@@ -58,11 +50,10 @@ Result<Declarations> ChosenPort(const PortChoice& choice)
     return state;
 }
 
-Result<> Open(QtSerialComponent& serial, const Declarations& state)
+Result<> OpenAsTheConsole(SerialComponent& serial, const Declarations& state)
 {
     if (const auto failure = OpenPort(serial, state))
         return Failure{StartupFailureLine(*failure)};
-    serial.DiscardInput();
     return {};
 }
 

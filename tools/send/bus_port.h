@@ -8,7 +8,6 @@
 #include <string>
 
 #include "declarations.h"
-#include "qt_serial_component.h"
 #include "result.h"
 #include "serial_component.h"
 #include "telegram.h"
@@ -32,10 +31,21 @@ Result<Declarations> ChosenPort(const PortChoice& choice);
 
 // Opens the port of the state with the console's set-up, its refusals
 // included; the start-up failure in one line ("No contact with COM-Port  1:
-// ./COM1 → ..."). What the device had received before it was opened is
+// ./COM1 → ...").
+Result<> OpenAsTheConsole(SerialComponent& serial, const Declarations& state);
+
+// The same, and what the device had received before it was opened is
 // dropped: it came while nobody owned the line, at times nobody can tell,
-// and answers nothing sent from now on.
-Result<> Open(QtSerialComponent& serial, const Declarations& state);
+// and answers nothing sent from now on. For a component that can drop it:
+// ostrel-send's over termios, ostrel-bridge's over QSerialPort.
+template <typename Component>
+Result<> Open(Component& serial, const Declarations& state)
+{
+    if (auto opened = OpenAsTheConsole(serial, state); !opened)
+        return opened;
+    serial.DiscardInput();
+    return {};
+}
 
 // One telegram through the console's own sending: "not sent: COM-Port 1:
 // WHY" when it did not go out whole.

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include <QCoreApplication>
-
 #include "bus_link.h"
 #include "cli.h"
-#include "close_on_signal.h"
+#include "ending_signals.h"
 #include "options.h"
 #include "runner.h"
 #include "script.h"
@@ -22,9 +20,9 @@ namespace {
 using namespace ostrel;
 using namespace ostrel::send;
 
-Result<std::vector<Step>> LoadScript(const Options& o, const bool& ended)
+Result<std::vector<Step>> LoadScript(const Options& o)
 {
-    auto text = ReadScript(*o.Script, ended);
+    auto text = ReadScript(*o.Script);
     if (!text)
         return Failure{text.Error()};
     auto steps = ParseScript(text.Value(), o.Send);
@@ -33,18 +31,23 @@ Result<std::vector<Step>> LoadScript(const Options& o, const bool& ended)
     return steps;
 }
 
-int Run(const Options& o, const bool& ended)
+// A script or a configuration refused is refused as the arguments are;
+// a port that cannot be used fails as in every tool.
+int Run(const Options& o)
 {
     std::vector<Step> steps;
     if (o.Script) {
-        auto loaded = LoadScript(o, ended);
+        auto loaded = LoadScript(o);
         if (!loaded)
-            return cli::Complain(Program, loaded.Error(), ended ? NoAnswer : Refused);
+            return cli::Complain(Program, loaded.Error(), EndRequested() ? cli::Failed : cli::BadUsage);
         steps = std::move(loaded.Value());
     }
-    auto bus = BusLink::Open({o.Port, o.Settings}, ended);
+    const auto chosen = bus::ChosenPort({o.Port, o.Settings});
+    if (!chosen)
+        return cli::Complain(Program, chosen.Error(), cli::BadUsage);
+    auto bus = BusLink::Open(chosen.Value());
     if (!bus)
-        return cli::Complain(Program, bus.Error(), Refused);
+        return cli::Complain(Program, bus.Error());
     return o.Script ? RunScript(*bus.Value(), steps, o.Json) : SendOne(*bus.Value(), o);
 }
 
@@ -56,12 +59,10 @@ int main(int argc, char** argv)
     const auto options = ParseOptions(args);
     if (const auto answered = cli::Answer(Program, options, HelpText))
         return *answered;
-    // An ending signal closes the port, and with it QSerialPort's lock file,
-    // before the program ends; one that comes while the script is read
-    // ends the reading, and nothing is sent.
-    ostrel::HoldEndingSignals();
-    QCoreApplication application(argc, argv);
-    bool ended = false;
-    ostrel::EndOnSignals([&ended] { ended = true; });
-    return Run(options.Value(), ended);
+    // An ending signal ends the program at its next wait, which closes the
+    // port first; one that comes while the script is read ends the reading,
+    // and nothing is sent.
+    CatchEndSignals();
+    HoldEndSignalsBack();
+    return Run(options.Value());
 }

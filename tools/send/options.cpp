@@ -198,11 +198,11 @@ A telegram with a wrong checksum is printed with "wrong" (false) and is no
 answer: waiting goes on.
 
 Exit status: 0 sent (with --wait: answered; with --script: every expect
-met); 1 no answer in time, an expect not met, or ended by SIGINT, SIGTERM or
-SIGHUP (the port closed first, nothing sent after the signal); 2 bad
-arguments or script (a time beyond 1000000 seconds too), or the port could
-not be used (a port held by another program: the program is named). One
-line on standard error says why.
+met); 1 no answer in time, an expect not met, ended by SIGINT, SIGTERM or
+SIGHUP (the port closed first, nothing sent after the signal), or the port
+could not be used (a port held by another program: the program is named);
+2 bad arguments or script (a time beyond 1000000 seconds too), or no
+ostrel.INT. One line on standard error says why.
 )";
 }
 

@@ -41,10 +41,10 @@ int Send(BusLink& bus, const Outgoing& out, bool json, const std::string& where)
     for (const wire::Bytes& t : bus.TakeArrived())
         Print(t, json);
     if (bus.Ended())
-        return cli::Complain(Program, where + "ended by a signal; nothing sent", NoAnswer);
+        return cli::Complain(Program, where + "ended by a signal; nothing sent", cli::Failed);
     if (auto sent = bus.Send(out); !sent)
-        return cli::Complain(Program, where + sent.Error(), Refused);
-    return Answered;
+        return cli::Complain(Program, where + sent.Error(), cli::Failed);
+    return cli::Done;
 }
 
 // What came while a wait went on, besides the answer.
@@ -74,15 +74,15 @@ int WaitForAnswer(BusLink& bus, const Options& o)
     Passed passed;
     const auto received = Await(bus, answer, o.Json, passed);
     if (!received)
-        return cli::Complain(Program, received.Error(), Refused);
+        return cli::Complain(Program, received.Error(), cli::Failed);
     if (received.Value())
-        return Answered;
+        return cli::Done;
     std::string why = std::string(bus.Ended() ? "ended by a signal; " : "") + "no answer from "
         + std::to_string(*answer.From) + " to " + std::to_string(answer.To) + " within " + SecondsText(answer.Within)
         + " s";
     if (passed.Wrong > 0)
         why += "; " + std::to_string(passed.Wrong) + " with a wrong checksum";
-    return cli::Complain(Program, why, NoAnswer);
+    return cli::Complain(Program, why, cli::Failed);
 }
 
 // The last telegram that did not meet the line is named when the time is up.
@@ -91,14 +91,14 @@ int Expect(BusLink& bus, const Step& step, const Expectation& e, bool json)
     Passed passed;
     const auto met = Await(bus, e, json, passed);
     if (!met)
-        return cli::Complain(Program, LineText(step) + met.Error(), Refused);
+        return cli::Complain(Program, LineText(step) + met.Error(), cli::Failed);
     if (met.Value())
-        return Answered;
+        return cli::Done;
     std::string why =
         LineText(step) + step.Text + (bus.Ended() ? ": ended by a signal before it was met" : ": not met");
     why += passed.Last ? "; the last telegram to " + std::to_string(e.To) + " was " + TelegramText(*passed.Last)
                        : "; nothing came to " + std::to_string(e.To);
-    return cli::Complain(Program, why, NoAnswer);
+    return cli::Complain(Program, why, cli::Failed);
 }
 
 int Run(BusLink& bus, const Step& step, bool json)
@@ -108,28 +108,28 @@ int Run(BusLink& bus, const Step& step, bool json)
     if (const auto* e = std::get_if<Expectation>(&step.What))
         return Expect(bus, step, *e, json);
     if (auto paused = bus.Pause(Length(std::get<Pause>(step.What).Seconds)); !paused)
-        return cli::Complain(Program, LineText(step) + paused.Error(), Refused);
-    return Answered;
+        return cli::Complain(Program, LineText(step) + paused.Error(), cli::Failed);
+    return cli::Done;
 }
 
 }  // namespace
 
 int SendOne(BusLink& bus, const Options& o)
 {
-    if (const int status = Send(bus, o.Send, o.Json, ""); status != Answered)
+    if (const int status = Send(bus, o.Send, o.Json, ""); status != cli::Done)
         return status;
-    return o.Wait ? WaitForAnswer(bus, o) : Answered;
+    return o.Wait ? WaitForAnswer(bus, o) : cli::Done;
 }
 
 int RunScript(BusLink& bus, const std::vector<Step>& steps, bool json)
 {
     for (const Step& step : steps) {
-        if (const int status = Run(bus, step, json); status != Answered)
+        if (const int status = Run(bus, step, json); status != cli::Done)
             return status;
         if (bus.Ended())
-            return cli::Complain(Program, LineText(step) + "ended by a signal", NoAnswer);
+            return cli::Complain(Program, LineText(step) + "ended by a signal", cli::Failed);
     }
-    return Answered;
+    return cli::Done;
 }
 
 }  // namespace ostrel::send

@@ -10,11 +10,6 @@
 
 namespace ostrel::send {
 
-// The exit statuses.
-inline constexpr int Answered = 0;
-inline constexpr int NoAnswer = 1;  // nothing in time, an expect not met, or ended by a signal
-inline constexpr int Refused = 2;   // the arguments, the script or the port
-
 // Sends the one telegram of the command line, and with --wait prints the
 // answer; the exit status.
 int SendOne(BusLink& bus, const Options& o);

@@ -5,11 +5,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
+#include "ending_signals.h"
 #include "script.h"
 
 namespace ostrel::send {
@@ -47,15 +46,13 @@ Failure CannotRead(const std::string& name, int number)
     return Failure{"cannot read the script \"" + name + "\": " + std::strerror(number)};
 }
 
-// Runs the event loop until the descriptor has something to say (bytes or
-// its end) or an ending signal came.
-void WaitUntilReadable(QSocketNotifier& notifier, const bool& ended)
+// Until the descriptor has something to say (bytes or its end) or an
+// ending signal came.
+void WaitUntilReadable(int fd)
 {
-    bool readable = false;
-    const auto connection = QObject::connect(&notifier, &QSocketNotifier::activated, [&readable] { readable = true; });
-    while (!readable && !ended)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    QObject::disconnect(connection);
+    pollfd script{fd, POLLIN, 0};
+    const sigset_t mask = MaskWhileWaiting();
+    while (!EndRequested() && ::ppoll(&script, 1, nullptr, &mask) <= 0) { }
 }
 
 // What one read added to text; whether the end came.
@@ -76,16 +73,15 @@ Result<bool> ReadMore(const ScriptFile& file, const std::string& name, std::stri
 
 }  // namespace
 
-Result<std::string> ReadScript(const std::string& name, const bool& ended)
+Result<std::string> ReadScript(const std::string& name)
 {
     const ScriptFile file(name);
     if (!file.Open())
         return CannotRead(name, errno);
-    QSocketNotifier notifier(static_cast<qintptr>(file.Fd()), QSocketNotifier::Read);
     std::string text;
     for (;;) {
-        WaitUntilReadable(notifier, ended);
-        if (ended)
+        WaitUntilReadable(file.Fd());
+        if (EndRequested())
             return Failure{"ended by a signal while reading the script \"" + name + "\"; nothing sent"};
         const auto end = ReadMore(file, name, text);
         if (!end)

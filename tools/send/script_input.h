@@ -8,11 +8,11 @@
 
 namespace ostrel::send {
 
-// The text of a script file, or of standard input for "-", read whole while
-// Qt's event loop runs: a pipe left open or a FIFO nobody writes can keep it
-// waiting for ever, and an ending signal (ended set, in the event loop) ends
-// it then. At most one byte past MaximumScriptSize is read, so that an
-// endless input is refused.
-Result<std::string> ReadScript(const std::string& name, const bool& ended);
+// The text of a script file, or of standard input for "-", read whole
+// while the ending signals are let in (ending_signals.h): a pipe left open
+// or a FIFO nobody writes can keep it waiting for ever, and an ending
+// signal ends it then. At most one byte past MaximumScriptSize is read, so
+// that an endless input is refused.
+Result<std::string> ReadScript(const std::string& name);
 
 }  // namespace ostrel::send

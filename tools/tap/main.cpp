@@ -15,9 +15,10 @@
 #include <vector>
 
 #include "cli.h"
-#include "end_signals.h"
+#include "ending_signals.h"
 #include "line_capture.h"
 #include "options.h"
+#include "serial_line.h"
 #include "stand_in.h"
 #include "tap.h"
 
@@ -28,24 +29,24 @@ using namespace ostrel::tap;
 
 // The line's settings until the console sets its own: those asked for, or
 // those of ostrel.INT beside the link, or 9600,N,8,1.
-Result<LineFormat> StartFormat(const Options& o)
+Result<LineSettings> StartFormat(const Options& o)
 {
     if (o.Settings)
-        return FormatOf(*o.Settings);
+        return SettableSettings(*o.Settings);
     const auto configured = ConfiguredSettings(std::filesystem::path(o.Link).parent_path());
     if (!configured)
-        return LineFormat{};
-    auto format = FormatOf(*configured);
+        return LineSettings{};
+    auto format = SettableSettings(*configured);
     if (format)
         return format;
     cli::Complain(Program, "ostrel.INT: " + format.Error() + "; the line starts at 9600,N,8,1", 0);
-    return LineFormat{};
+    return LineSettings{};
 }
 
 // The console's end, at the line's speed and stop bits, so that a console
 // that sets neither leaves the line as it is. Its settings changes are told
 // to the master side in packet mode once the line asks for that (EXTPROC).
-Result<Pty> ConsoleEnd(const LineFormat& format)
+Result<Pty> ConsoleEnd(const LineSettings& format)
 {
     auto pty = Pty::Open();
     if (!pty)
@@ -55,15 +56,15 @@ Result<Pty> ConsoleEnd(const LineFormat& format)
     if (::tcgetattr(pty.Value().Slave(), &line) != 0)
         return Failure{std::string("cannot read the pseudo-terminal's settings: ") + std::strerror(errno)};
     line.c_lflag |= EXTPROC;
-    line.c_cflag = format.TwoStopBits ? line.c_cflag | CSTOPB : line.c_cflag & ~tcflag_t{CSTOPB};
-    ::cfsetspeed(&line, format.Speed);
+    line.c_cflag = format.StopBits == StopBits::Two ? line.c_cflag | CSTOPB : line.c_cflag & ~tcflag_t{CSTOPB};
+    ::cfsetspeed(&line, SpeedCode(format.BaudRate).value_or(B9600));
     if (::tcsetattr(pty.Value().Slave(), TCSANOW, &line) != 0
         || ::ioctl(pty.Value().Master(), TIOCPKT, &packetMode) != 0)
         return Failure{std::string("cannot put the pseudo-terminal in packet mode: ") + std::strerror(errno)};
     return pty;
 }
 
-std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device& device, Result<>& failure)
+std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const SerialLine& device, Result<>& failure)
 {
     if (!o.Pcapng)
         return std::nullopt;
@@ -80,7 +81,7 @@ std::optional<capture::PcapngWriter> CaptureFile(const Options& o, const Device&
 // The console's end published in the place of the link that was there,
 // the tap run, and that link put back: in a bus folder `ostrel-tap COM1`
 // stands in for the link to the adapter for as long as it runs.
-int Serve(const Options& o, Device device, std::optional<capture::PcapngWriter> file, const LineFormat& format)
+int Serve(const Options& o, SerialLine device, std::optional<capture::PcapngWriter> file, const LineSettings& format)
 {
     std::optional<Pty> pty;
     std::optional<StandIn> link;
@@ -96,7 +97,7 @@ int Serve(const Options& o, Device device, std::optional<capture::PcapngWriter> 
     }
     const std::string ready =
         o.Listen ? "listening to " + device.Route() : device.Route() + " on " + o.Link + " (" + pty->SlaveName() + ")";
-    cli::Complain(Program, ready + ", line at " + FormatText(format), cli::Done);
+    cli::Complain(Program, ready + ", line at " + SettingsText(format), cli::Done);
     int status = cli::Done;
     {
         Tap tap(o, std::move(device), std::move(pty),
@@ -122,7 +123,7 @@ int Start(const Options& o)
         if (!recovered.Value().empty())
             cli::Complain(Program, recovered.Value(), cli::Done);
     }
-    auto device = Device::Open(o.Device, o.Listen);
+    auto device = SerialLine::Open(o.Device, o.Listen);
     if (!device)
         return cli::Complain(Program, device.Error());
     if (auto applied = device.Value().Apply(format.Value()); !applied)
@@ -138,8 +139,8 @@ int Start(const Options& o)
 
 int main(int argc, char** argv)
 {
-    cli::CatchEndSignals();
-    cli::HoldEndSignalsBack();
+    CatchEndSignals();
+    HoldEndSignalsBack();
     const auto args = cli::Arguments(argc, argv);
     const auto options = ParseOptions(args);
     if (const auto answered = cli::Answer(Program, options, HelpText))

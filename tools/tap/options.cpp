@@ -12,8 +12,8 @@ namespace {
 
 Result<> SetSettings(Options& o, std::string_view v)
 {
-    if (!ParseSettingsText(v))
-        return Failure{"needs settings BAUD,PARITY,DATA,STOP (" + SettingsTextFault(v) + ")"};
+    if (const auto parsed = ParseSettingsText(v); !parsed)
+        return Failure{"needs settings BAUD,PARITY,DATA,STOP (" + parsed.Error() + ")"};
     o.Settings = v;
     return {};
 }

@@ -13,7 +13,7 @@
 #include <cstring>
 
 #include "cli.h"
-#include "end_signals.h"
+#include "ending_signals.h"
 #include "line_capture.h"
 
 namespace ostrel::tap {
@@ -71,14 +71,14 @@ void Outputs::Close()
         text_->Close();
 }
 
-Tap::Tap(const Options& options, Device device, std::optional<Pty> pty, Outputs outputs, LineFormat format)
+Tap::Tap(const Options& options, SerialLine device, std::optional<Pty> pty, Outputs outputs, LineSettings format)
     : options_(options), device_(std::move(device)), pty_(std::move(pty)), outputs_(std::move(outputs)), format_(format)
 {
 }
 
 int Tap::Run()
 {
-    while (!cli::EndRequested() && lost_.empty() && Turn()) { }
+    while (!EndRequested() && lost_.empty() && Turn()) { }
     const std::string undelivered = Undelivered();
     in_.Framing.Finish(records_);
     out_.Framing.Finish(records_);
@@ -134,7 +134,7 @@ bool Tap::Wait()
         const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(*until).count();
         timeout = {static_cast<time_t>(ns / 1'000'000'000), static_cast<long>(ns % 1'000'000'000)};
     }
-    const sigset_t waiting = cli::MaskWhileWaiting();
+    const sigset_t waiting = MaskWhileWaiting();
     const int ready = ::ppoll(fds.data(), count, until ? &timeout : nullptr, &waiting);
     if (ready < 0 && errno != EINTR) {
         lost_ = std::string("cannot wait for the line: ") + std::strerror(errno);
@@ -187,11 +187,11 @@ void Tap::ConsoleChangedSettings()
     termios line{};
     if (::tcgetattr(pty_->Slave(), &line) != 0)
         return;
-    LineFormat others = format_;
+    LineSettings others = format_;
     if (const auto configured = ConfiguredSettings(std::filesystem::path(options_.Link).parent_path()))
-        if (auto f = FormatOf(*configured))
+        if (auto f = SettableSettings(*configured))
             others = f.Value();
-    const LineFormat format = SpeedAndStopBits(line, others);
+    const LineSettings format = SpeedAndStopBits(line, others);
     if (format == format_)
         return;
     if (auto applied = device_.Apply(format); !applied) {
@@ -199,7 +199,7 @@ void Tap::ConsoleChangedSettings()
         return;
     }
     format_ = format;
-    Say("line set to " + FormatText(format_));
+    Say("line set to " + SettingsText(format_));
 }
 
 // Writes what the side takes now: how many bytes it took, or nothing when

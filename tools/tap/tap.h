@@ -14,6 +14,7 @@
 #include "options.h"
 #include "pcapng.h"
 #include "pty.h"
+#include "serial_line.h"
 #include "text_output.h"
 #include "timed_bytes.h"
 
@@ -45,7 +46,7 @@ private:
 class Tap {
 public:
     // pty: the console's end, in packet mode; none when listening.
-    Tap(const Options& options, Device device, std::optional<Pty> pty, Outputs outputs, LineFormat format);
+    Tap(const Options& options, SerialLine device, std::optional<Pty> pty, Outputs outputs, LineSettings format);
 
     // Until an ending signal (status 0) or the device goes away (1).
     int Run();
@@ -82,10 +83,10 @@ private:
     std::optional<Clock::duration> UntilTidy() const;
 
     Options options_;
-    Device device_;
+    SerialLine device_;
     std::optional<Pty> pty_;
     Outputs outputs_;
-    LineFormat format_;
+    LineSettings format_;
     Way in_{capture::Framing(capture::Direction::Inbound), {}, {}};
     Way out_{capture::Framing(capture::Direction::Outbound), {}, {}};
     std::vector<capture::Record> records_;

@@ -76,17 +76,17 @@ std::string ListedAs(dev_t device)
 
 }  // namespace
 
-std::string SystemConsole(const std::string& device)
+std::optional<Failure> SystemConsole(const std::string& device)
 {
     struct stat info { };
     if (::stat(device.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
-        return {};
+        return std::nullopt;
     const std::string which =
         info.st_rdev == makedev(AuxiliaryMajor, ConsoleMinor) ? "/dev/console" : ListedAs(info.st_rdev);
     if (which.empty())
-        return {};
-    return "the system console (" + which
-        + "), where the kernel writes its messages; the system console is never taken as a port";
+        return std::nullopt;
+    return Failure{"the system console (" + which
+                   + "), where the kernel writes its messages; the system console is never taken as a port"};
 }
 
 }  // namespace ostrel

@@ -271,11 +271,11 @@ std::string HolderText(const std::string& device)
 }
 
 // The effective user and groups decide, as for an open.
-std::string AccessFault(const std::string& device, const std::string& ruleCommand)
+std::optional<Failure> AccessFault(const std::string& device, const std::string& ruleCommand)
 {
     if (::faccessat(AT_FDCWD, device.c_str(), R_OK | W_OK, AT_EACCESS) == 0)
-        return {};
-    return Refusal(errno, device, ruleCommand);
+        return std::nullopt;
+    return Failure{Refusal(errno, device, ruleCommand)};
 }
 
 bool LockDevice(int fd) { return ::flock(fd, LOCK_EX | LOCK_NB) == 0; }

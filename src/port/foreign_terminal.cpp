@@ -112,17 +112,19 @@ std::string StaleLink(const fs::path& entry, const struct stat& device)
 
 }  // namespace
 
-std::string ForeignTerminal(const std::string& entry, const std::string& device)
+std::optional<Failure> ForeignTerminal(const std::string& entry, const std::string& device)
 {
     struct stat info { };
     if (::stat(device.c_str(), &info) != 0 || !S_ISCHR(info.st_mode))
-        return {};
+        return std::nullopt;
     if (info.st_rdev == makedev(AuxiliaryMajor, OwnTerminalMinor))
-        return "the terminal of whichever program opens it, the one it was started from; another program's "
-               "terminal is never taken";
+        return Failure{"the terminal of whichever program opens it, the one it was started from; another "
+                       "program's terminal is never taken"};
     std::string reason = ControllingTerminalOf(info.st_rdev);
     if (reason.empty() && IsPseudoTerminal(device))
         reason = StaleLink(entry, info);
-    return reason;
+    if (reason.empty())
+        return std::nullopt;
+    return Failure{std::move(reason)};
 }
 }  // namespace ostrel

@@ -1,29 +1,26 @@
 // SPDX-FileCopyrightText: 2026 Ostrel developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "end_signals.h"
+#include "ending_signals.h"
 
-namespace ostrel::cli {
+namespace ostrel {
 
 namespace {
 
 volatile sig_atomic_t gSignal = 0;
 
-// A closed terminal (SIGHUP) ends a tool as SIGINT and SIGTERM do.
-constexpr int Ends[] = {SIGINT, SIGTERM, SIGHUP};
-
 void OnSignal(int number) { gSignal = number; }
 
-sigset_t EndSignals()
+}  // namespace
+
+sigset_t EndingSignals()
 {
     sigset_t ends;
     sigemptyset(&ends);
-    for (const int end : Ends)
+    for (const int end : EndingSignalNumbers)
         sigaddset(&ends, end);
     return ends;
 }
-
-}  // namespace
 
 void CatchEndSignals()
 {
@@ -31,13 +28,13 @@ void CatchEndSignals()
     struct sigaction action { };
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
-    for (const int end : Ends)
+    for (const int end : EndingSignalNumbers)
         sigaction(end, &action, nullptr);
 }
 
 void HoldEndSignalsBack()
 {
-    const sigset_t ends = EndSignals();
+    const sigset_t ends = EndingSignals();
     sigprocmask(SIG_BLOCK, &ends, nullptr);
 }
 
@@ -45,11 +42,11 @@ sigset_t MaskWhileWaiting()
 {
     sigset_t waiting;
     sigprocmask(SIG_SETMASK, nullptr, &waiting);
-    for (const int end : Ends)
+    for (const int end : EndingSignalNumbers)
         sigdelset(&waiting, end);
     return waiting;
 }
 
 bool EndRequested() { return gSignal != 0; }
 
-}  // namespace ostrel::cli
+}  // namespace ostrel

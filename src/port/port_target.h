@@ -5,7 +5,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace ostrel {
 
@@ -42,12 +45,12 @@ std::string HeldText(const std::string& device);
 std::string HolderText(const std::string& device);
 
 // Why this user may not open the device for reading and writing, in the
-// words RefusalText gives when an open is refused; empty when the user may.
+// words RefusalText gives when an open is refused; nothing when the user may.
 // Asked of the system without opening the device: opening a serial device
 // raises its modem lines, which resets many a board. ruleCommand, when
 // given, is named as the way to a group where the device's own has no
 // access to give.
-std::string AccessFault(const std::string& device, const std::string& ruleCommand = {});
+std::optional<Failure> AccessFault(const std::string& device, const std::string& ruleCommand = {});
 
 // "process 4711 (picocom)": a process by its pid and the name the kernel
 // keeps for it (not on Windows).

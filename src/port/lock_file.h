@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "result.h"
 
 namespace ostrel {
 
@@ -17,14 +20,14 @@ inline constexpr std::uintmax_t MaximumLockFileSize = 4096;
 // is /var/lock/LCK..pts_3). Empty when none may. Not on Windows.
 std::string LockFilePath(const std::string& device);
 
-// Why the device's lock path is not to be used, or empty when it may be.
+// Why the device's lock path is not to be used, or nothing when it may be.
 // QSerialPort opens and reads a lock file that is there without a bound
 // and without giving up: a FIFO would hold it for ever, a link to
 // /dev/zero fill its memory. Lock folders such as /run/lock are open to
 // every local user, so the path is looked at, without following it, before
 // QSerialPort opens the port: only a regular file of at most
 // MaximumLockFileSize bytes, or none, will do.
-std::string LockPathFault(const std::string& device);
+std::optional<Failure> LockPathFault(const std::string& device);
 
 // QSerialPort's lock file for a device holds the locking process's number.
 // One whose content names no process is taken as another program's until

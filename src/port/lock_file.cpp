@@ -107,18 +107,18 @@ std::string LockFilePath(const std::string& device)
     return {};
 }
 
-std::string LockPathFault(const std::string& device)
+std::optional<Failure> LockPathFault(const std::string& device)
 {
     const std::string path = LockFilePath(device);
     struct stat entry { };
     if (path.empty() || ::lstat(path.c_str(), &entry) != 0)
-        return {};
+        return std::nullopt;
     const std::string fault = EntryFault(path, entry);
     if (fault.empty())
-        return {};
-    return "its lock file " + path + " " + fault
-        + "; a lock file is read before the port is opened, and this one could hold the program up for ever or fill "
-          "its memory: remove it";
+        return std::nullopt;
+    return Failure{"its lock file " + path + " " + fault
+                   + "; a lock file is read before the port is opened, and this one could hold the program up "
+                     "for ever or fill its memory: remove it"};
 }
 
 // Opened without waiting and without following a link: the path is in a

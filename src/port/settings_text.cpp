@@ -7,6 +7,7 @@
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <optional>
 
 namespace ostrel {
 
@@ -41,64 +42,66 @@ std::optional<std::array<std::string_view, FieldCount>> SplitFields(std::string_
     return fields;
 }
 
-// Digits only; a value that does not fit a positive qint32 is refused, since
-// the port cannot be asked for it.
-std::optional<qint32> ParseBaudRate(std::string_view field)
+// Digits only; a value that does not fit a positive 32-bit number is
+// refused, since the port cannot be asked for it.
+std::optional<std::int32_t> ParseBaudRate(std::string_view field)
 {
     if (field.empty() || !std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
-    qint32 value = 0;
+    std::int32_t value = 0;
     const auto [end, error] = std::from_chars(field.data(), field.data() + field.size(), value);
     if (error != std::errc() || end != field.data() + field.size() || value <= 0)
         return std::nullopt;
     return value;
 }
 
-std::optional<QSerialPort::Parity> ParseParity(std::string_view field)
+std::optional<Parity> ParseParity(std::string_view field)
 {
     if (field.size() != 1)
         return std::nullopt;
     switch (std::toupper(static_cast<unsigned char>(field.front()))) {
-    case 'N': return QSerialPort::NoParity;
-    case 'E': return QSerialPort::EvenParity;
-    case 'O': return QSerialPort::OddParity;
-    case 'M': return QSerialPort::MarkParity;
-    case 'S': return QSerialPort::SpaceParity;
+    case 'N': return Parity::None;
+    case 'E': return Parity::Even;
+    case 'O': return Parity::Odd;
+    case 'M': return Parity::Mark;
+    case 'S': return Parity::Space;
     default: return std::nullopt;
     }
 }
 
-std::optional<QSerialPort::DataBits> ParseDataBits(std::string_view field)
+std::optional<int> ParseDataBits(std::string_view field)
 {
-    if (field == "5")
-        return QSerialPort::Data5;
-    if (field == "6")
-        return QSerialPort::Data6;
-    if (field == "7")
-        return QSerialPort::Data7;
-    if (field == "8")
-        return QSerialPort::Data8;
-    return std::nullopt;
+    if (field.size() != 1 || field.front() < '5' || field.front() > '8')
+        return std::nullopt;
+    return field.front() - '0';
 }
 
-std::optional<QSerialPort::StopBits> ParseStopBits(std::string_view field)
+std::optional<StopBits> ParseStopBits(std::string_view field)
 {
     if (field == "1")
-        return QSerialPort::OneStop;
+        return StopBits::One;
     if (field == "1.5")
-        return QSerialPort::OneAndHalfStop;
+        return StopBits::OneAndHalf;
     if (field == "2")
-        return QSerialPort::TwoStop;
+        return StopBits::Two;
     return std::nullopt;
 }
 
-// The settings, or why they cannot be used when fault is given.
-std::optional<LineSettings> Parse(std::string_view text, std::string* fault)
+std::string_view StopBitsText(StopBits stopBits)
 {
-    const auto refuse = [&](const std::string& why) -> std::optional<LineSettings> {
-        if (fault)
-            *fault = "settings \"" + std::string(text) + "\": " + why;
-        return std::nullopt;
+    switch (stopBits) {
+    case StopBits::OneAndHalf: return "1.5";
+    case StopBits::Two: return "2";
+    default: return "1";
+    }
+}
+
+}  // namespace
+
+Result<LineSettings> ParseSettingsText(std::string_view text)
+{
+    const auto refuse = [&](const std::string& why) -> Result<LineSettings> {
+        return Failure{"settings \"" + std::string(text) + "\": " + why};
     };
     const auto fields = SplitFields(text);
     if (!fields)
@@ -119,26 +122,10 @@ std::optional<LineSettings> Parse(std::string_view text, std::string* fault)
     return LineSettings{*baudRate, *parity, *dataBits, *stopBits};
 }
 
-}  // namespace
-
-std::optional<LineSettings> ParseSettingsText(std::string_view text) { return Parse(text, nullptr); }
-
-std::string SettingsTextFault(std::string_view text)
+std::string SettingsText(const LineSettings& settings)
 {
-    std::string fault;
-    Parse(text, &fault);
-    return fault;
-}
-
-char ParityLetter(QSerialPort::Parity parity)
-{
-    switch (parity) {
-    case QSerialPort::EvenParity: return 'E';
-    case QSerialPort::OddParity: return 'O';
-    case QSerialPort::MarkParity: return 'M';
-    case QSerialPort::SpaceParity: return 'S';
-    default: return 'N';
-    }
+    return std::to_string(settings.BaudRate) + "," + static_cast<char>(settings.Parity) + ","
+        + std::to_string(settings.DataBits) + "," + std::string(StopBitsText(settings.StopBits));
 }
 
 }  // namespace ostrel
