@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "any_speed.h"
 #include "port_refusal.h"
 #include "port_target.h"
 
@@ -59,11 +60,6 @@ tcflag_t SizeFlag(int dataBits)
     }
 }
 
-std::string NoSuchSpeed(std::string_view settings, std::int32_t baud)
-{
-    return "settings \"" + std::string(settings) + "\": this system has no line speed " + std::to_string(baud);
-}
-
 }  // namespace
 
 Result<LineSettings> SettableSettings(std::string_view settings)
@@ -71,8 +67,6 @@ Result<LineSettings> SettableSettings(std::string_view settings)
     auto parsed = ParseSettingsText(settings);
     if (!parsed)
         return parsed;
-    if (!SpeedCode(parsed.Value().BaudRate))
-        return Failure{NoSuchSpeed(settings, parsed.Value().BaudRate)};
     if (parsed.Value().StopBits == StopBits::OneAndHalf)
         return Failure{"settings \"" + std::string(settings) + "\": 1.5 stop bits are not supported on this system"};
     return parsed;
@@ -82,12 +76,6 @@ std::optional<speed_t> SpeedCode(std::int32_t baud)
 {
     const auto found = std::ranges::find(Speeds, baud, &Speed::Baud);
     return found == Speeds.end() ? std::nullopt : std::optional(found->Code);
-}
-
-std::optional<std::int32_t> BaudRateOf(speed_t code)
-{
-    const auto found = std::ranges::find(Speeds, code, &Speed::Code);
-    return found == Speeds.end() ? std::nullopt : std::optional(found->Baud);
 }
 
 Result<SerialLine> SerialLine::Open(const std::string& path, bool listen)
@@ -132,9 +120,6 @@ Result<> SerialLine::Apply(const LineSettings& settings) const
 
 Result<> ApplyRawLine(int fd, const LineSettings& settings)
 {
-    const auto speed = SpeedCode(settings.BaudRate);
-    if (!speed)
-        return Failure{NoSuchSpeed(SettingsText(settings), settings.BaudRate)};
     termios line{};
     if (::tcgetattr(fd, &line) != 0)
         return Failure{std::string("cannot read the line's settings: ") + std::strerror(errno)};
@@ -145,7 +130,10 @@ Result<> ApplyRawLine(int fd, const LineSettings& settings)
         line.c_cflag |= CSTOPB;
     line.c_cc[VMIN] = 0;
     line.c_cc[VTIME] = 0;
-    if (::cfsetspeed(&line, *speed) != 0 || ::tcsetattr(fd, TCSANOW, &line) != 0)
+    // A rate without a B constant is set after the rest, by its number.
+    const auto speed = SpeedCode(settings.BaudRate);
+    if ((speed && ::cfsetspeed(&line, *speed) != 0) || ::tcsetattr(fd, TCSANOW, &line) != 0
+        || (!speed && !SetAnySpeed(fd, settings.BaudRate)))
         return Failure{"cannot set " + SettingsText(settings) + ": " + std::strerror(errno)};
     return {};
 }

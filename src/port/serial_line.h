@@ -16,18 +16,15 @@
 namespace ostrel {
 
 // A settings text as the console reads it (settings_text.h), refused also
-// when this system's lines cannot take it: no such speed, or 1.5 stop bits.
+// when this system's lines cannot take it: 1.5 stop bits.
 Result<LineSettings> SettableSettings(std::string_view settings);
 
-// The termios speed code of a baud rate; nothing when this system has none.
+// The termios speed code of a baud rate; nothing for a rate without a B
+// constant, which SetAnySpeed sets (any_speed.h).
 std::optional<speed_t> SpeedCode(std::int32_t baud);
 
-// The baud rate of a termios speed code; nothing for a code without one
-// (B0 hangs the line up).
-std::optional<std::int32_t> BaudRateOf(speed_t code);
-
-// Sets an open terminal to raw bytes at these settings, no flow control,
-// reads that never wait; the system's reason when it refuses.
+// Sets an open terminal to raw bytes at these settings, at any rate, no
+// flow control, reads that never wait; the system's reason when it refuses.
 Result<> ApplyRawLine(int fd, const LineSettings& settings);
 
 // What a read of a device that reported a failure says: "Hang-up: end of

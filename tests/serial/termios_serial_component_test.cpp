@@ -13,6 +13,7 @@
 #include <string>
 
 #include "line_settings.h"
+#include "line_speed.h"
 #include "port_setup.h"
 #include "port_state.h"
 #include "pty_port.h"
@@ -74,17 +75,20 @@ TEST_F(TermiosSerialComponentTest, SettingsReachTheLineAndRefusedOnesKeepIt)
     EXPECT_EQ(cfgetospeed(&line), B57600);
     EXPECT_EQ(line.c_cflag & CSTOPB, 0u);
 
+    // A rate without a B constant, as an AVR at 16 MHz runs its bus.
+    const SerialStatus custom = serial.SetSettings("250000,N,8,1");
+    ASSERT_TRUE(custom.Ok()) << custom.Description << ": " << custom.Detail;
+    EXPECT_EQ(testing::OutputBaudRate(pty.Slave()), 250000u);
+
     const struct {
         const char* Settings;
         int Number;
-    } refused[] = {
-        {"9600,N,8", InvalidPropertyValue}, {"250000,N,8,1", CommStateFailed}, {"9600,N,8,1.5", CommStateFailed}};
+    } refused[] = {{"9600,N,8", InvalidPropertyValue}, {"9600,N,8,1.5", CommStateFailed}};
     for (const auto& c : refused) {
         SCOPED_TRACE(c.Settings);
         const SerialStatus status = serial.SetSettings(c.Settings);
         EXPECT_EQ(status.Number, c.Number) << status.Description << ": " << status.Detail;
-        line = LineSettings(pty);
-        EXPECT_EQ(cfgetospeed(&line), B57600);
+        EXPECT_EQ(testing::OutputBaudRate(pty.Slave()), 250000u);
     }
 }
 

@@ -7,8 +7,8 @@
 #include <QFile>
 #include <QString>
 
+#include "any_speed.h"
 #include "configuration.h"
-#include "serial_line.h"
 
 namespace ostrel::tap {
 
@@ -19,10 +19,10 @@ std::optional<std::string> ConfiguredSettings(const std::filesystem::path& folde
     return directive ? directive->ComSettings : std::nullopt;
 }
 
-LineSettings SpeedAndStopBits(const termios& line, const LineSettings& others)
+LineSettings SpeedAndStopBits(int fd, const termios& line, const LineSettings& others)
 {
     LineSettings settings = others;
-    settings.BaudRate = BaudRateOf(cfgetospeed(&line)).value_or(others.BaudRate);
+    settings.BaudRate = OutputSpeed(fd).value_or(others.BaudRate);
     settings.StopBits = (line.c_cflag & CSTOPB) != 0 ? StopBits::Two : StopBits::One;
     return settings;
 }

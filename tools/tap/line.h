@@ -17,9 +17,9 @@ namespace ostrel::tap {
 // no such file or its first line that is not a comment sets none.
 std::optional<std::string> ConfiguredSettings(const std::filesystem::path& folder);
 
-// The speed and stop bits a terminal is set to, with the data bits and
-// parity of others: all a pseudo-terminal carries of the console's choice.
-// A speed without a baud rate (B0) leaves the one of others.
-LineSettings SpeedAndStopBits(const termios& line, const LineSettings& others);
+// The speed and stop bits the terminal fd is set to, with the data bits
+// and parity of others: all a pseudo-terminal carries of the console's
+// choice. A speed of 0 (B0, a hang-up) leaves the one of others.
+LineSettings SpeedAndStopBits(int fd, const termios& line, const LineSettings& others);
 
 }  // namespace ostrel::tap

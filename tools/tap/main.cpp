@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "any_speed.h"
 #include "cli.h"
 #include "ending_signals.h"
 #include "line_capture.h"
@@ -57,8 +58,7 @@ Result<Pty> ConsoleEnd(const LineSettings& format)
         return Failure{std::string("cannot read the pseudo-terminal's settings: ") + std::strerror(errno)};
     line.c_lflag |= EXTPROC;
     line.c_cflag = format.StopBits == StopBits::Two ? line.c_cflag | CSTOPB : line.c_cflag & ~tcflag_t{CSTOPB};
-    ::cfsetspeed(&line, SpeedCode(format.BaudRate).value_or(B9600));
-    if (::tcsetattr(pty.Value().Slave(), TCSANOW, &line) != 0
+    if (::tcsetattr(pty.Value().Slave(), TCSANOW, &line) != 0 || !SetAnySpeed(pty.Value().Slave(), format.BaudRate)
         || ::ioctl(pty.Value().Master(), TIOCPKT, &packetMode) != 0)
         return Failure{std::string("cannot put the pseudo-terminal in packet mode: ") + std::strerror(errno)};
     return pty;

@@ -191,7 +191,7 @@ void Tap::ConsoleChangedSettings()
     if (const auto configured = ConfiguredSettings(std::filesystem::path(options_.Link).parent_path()))
         if (auto f = SettableSettings(*configured))
             others = f.Value();
-    const LineSettings format = SpeedAndStopBits(line, others);
+    const LineSettings format = SpeedAndStopBits(pty_->Slave(), line, others);
     if (format == format_)
         return;
     if (auto applied = device_.Apply(format); !applied) {
