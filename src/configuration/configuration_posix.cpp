@@ -14,25 +14,13 @@
 #include <QFile>
 
 #include "configuration.h"
+#include "file_kind.h"
 
 namespace ostrel {
 
 namespace {
 
-QString KindOf(mode_t mode)
-{
-    if (S_ISFIFO(mode))
-        return QStringLiteral("a FIFO (named pipe)");
-    if (S_ISCHR(mode))
-        return QStringLiteral("a character device");
-    if (S_ISBLK(mode))
-        return QStringLiteral("a block device");
-    if (S_ISDIR(mode))
-        return QStringLiteral("a folder");
-    if (S_ISSOCK(mode))
-        return QStringLiteral("a socket");
-    return QStringLiteral("a special file");
-}
+QString KindOf(mode_t mode) { return QString::fromStdString(FileKind(mode)); }
 
 QString SystemReason() { return QString::fromLocal8Bit(std::strerror(errno)); }
 

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "file_kind.h"
+
 namespace ostrel {
 
 namespace {
@@ -44,21 +46,10 @@ bool Exists(const std::string& path)
 
 std::string KindOf(const std::string& path, mode_t mode)
 {
-    if (S_ISLNK(mode)) {
-        std::error_code error;
-        return "a symbolic link (to " + std::filesystem::read_symlink(path, error).string() + ")";
-    }
-    if (S_ISFIFO(mode))
-        return "a FIFO (named pipe)";
-    if (S_ISCHR(mode))
-        return "a character device";
-    if (S_ISBLK(mode))
-        return "a block device";
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "a special file";
+    if (!S_ISLNK(mode))
+        return FileKind(mode);
+    std::error_code error;
+    return "a symbolic link (to " + std::filesystem::read_symlink(path, error).string() + ")";
 }
 
 // What is wrong with the entry at the lock path, or empty.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "file_kind.h"
 #include "pcapng_format.h"
 
 namespace ostrel::capture {
@@ -100,17 +101,9 @@ std::string KindOf(mode_t mode)
 {
     if (S_ISLNK(mode))
         return "a symbolic link; a capture is not written through one";
-    if (S_ISFIFO(mode))
-        return "a FIFO (named pipe), not a regular file";
-    if (S_ISCHR(mode))
-        return "a character device, not a regular file";
-    if (S_ISBLK(mode))
-        return "a block device, not a regular file";
     if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISSOCK(mode))
-        return "a socket, not a regular file";
-    return "a special file, not a regular file";
+        return FileKind(mode);
+    return FileKind(mode) + ", not a regular file";
 }
 
 Failure Refused(const std::filesystem::path& file, const std::string& why)
