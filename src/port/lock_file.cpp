@@ -4,14 +4,19 @@
 #include "lock_file.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 #include <system_error>
 
 #include "file_kind.h"
@@ -65,21 +70,71 @@ std::string EntryFault(const std::string& path, const struct stat& entry)
 
 // A lock file's first line is the number of the process that holds it, as
 // QSerialPort reads it: at most 63 bytes of it, blanks around it allowed.
-bool NamesAProcess(int fd)
+// QLockFile writes the program's name on the second line; UUCP-style lock
+// files (minicom, lockdev) hold the number alone.
+struct LockContent {
+    long long Pid = 0;
+    std::string Program;
+};
+
+std::string Trimmed(const std::string& text)
 {
-    std::array<char, 64> text{};
+    const std::size_t first = text.find_first_not_of(" \t\r\v\f");
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(" \t\r\v\f") + 1 - first);
+}
+
+std::optional<LockContent> ReadLockContent(int fd)
+{
+    std::array<char, 128> text{};
     const ssize_t got = ::read(fd, text.data(), text.size() - 1);
     if (got <= 0)
+        return std::nullopt;
+    const std::string content(text.data(), static_cast<std::size_t>(got));
+    const std::size_t end = content.find('\n');
+    const std::string first = Trimmed(content.substr(0, std::min<std::size_t>(end, 63)));
+    char* rest = nullptr;
+    const long long pid = std::strtoll(first.c_str(), &rest, 10);
+    if (first.empty() || *rest != '\0' || pid <= 0)
+        return std::nullopt;
+    const std::string second = end == std::string::npos ? std::string() : content.substr(end + 1);
+    return LockContent{pid, Trimmed(second.substr(0, second.find('\n')))};
+}
+
+// The lock file at the device's lock path, opened without waiting and
+// without following a link: the path is in a folder every local user may
+// write to.
+int OpenLockFile(const std::string& device, struct stat& info)
+{
+    const std::string path = LockFilePath(device);
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    if (fd >= 0 && (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+std::string Lowered(std::string text)
+{
+    std::ranges::transform(text, text.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+// As QLockFile judges it: the process runs, and, where the file names its
+// program, it is that program. The kernel keeps 15 characters of a
+// program's name, and a Qt program may name itself in capitals: in doubt
+// the device is held.
+bool HolderRuns(const LockContent& lock)
+{
+    if (lock.Pid == ::getpid() || (::kill(static_cast<pid_t>(lock.Pid), 0) != 0 && errno != EPERM))
         return false;
-    std::string line(text.data(), static_cast<std::size_t>(got));
-    line = line.substr(0, line.find('\n'));
-    const std::size_t first = line.find_first_not_of(" \t\r\v\f");
-    if (first == std::string::npos)
-        return false;
-    line = line.substr(first, line.find_last_not_of(" \t\r\v\f") + 1 - first);
-    char* end = nullptr;
-    const long long pid = std::strtoll(line.c_str(), &end, 10);
-    return *end == '\0' && pid > 0;
+    std::ifstream comm("/proc/" + std::to_string(lock.Pid) + "/comm");
+    std::string running;
+    std::getline(comm, running);
+    const std::string named = Lowered(lock.Program);
+    running = Lowered(running);
+    return named.empty() || running.empty() || named.starts_with(running) || running.starts_with(named);
 }
 
 }  // namespace
@@ -112,24 +167,30 @@ std::optional<Failure> LockPathFault(const std::string& device)
                      "for ever or fill its memory: remove it"};
 }
 
-// Opened without waiting and without following a link: the path is in a
-// folder every local user may write to.
 std::string UnknownLockFile(const std::string& device)
 {
-    const std::string path = LockFilePath(device);
-    if (path.empty())
-        return {};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC);
+    struct stat info { };
+    const int fd = OpenLockFile(device, info);
     if (fd < 0)
         return {};
-    struct stat info { };
-    const bool unknown = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && !NamesAProcess(fd);
+    const bool unknown = !ReadLockContent(fd).has_value();
     ::close(fd);
     if (!unknown)
         return {};
     const long long age = static_cast<long long>(std::time(nullptr) - info.st_mtime);
-    return "a lock file " + path + " of unknown content, " + std::to_string(age)
+    return "a lock file " + LockFilePath(device) + " of unknown content, " + std::to_string(age)
         + " s old; QSerialPort takes it as another program's until it is 30 s old";
+}
+
+std::string LockFileHolder(const std::string& device)
+{
+    struct stat info { };
+    const int fd = OpenLockFile(device, info);
+    if (fd < 0)
+        return {};
+    const auto lock = ReadLockContent(fd);
+    ::close(fd);
+    return lock && HolderRuns(*lock) ? std::to_string(lock->Pid) : std::string();
 }
 
 std::string HeldByLockFile(const std::string& device)

@@ -36,6 +36,13 @@ std::optional<Failure> LockPathFault(const std::string& device);
 // no such file.
 std::string UnknownLockFile(const std::string& device);
 
+// The number of the running process, not this one, that QSerialPort's lock
+// file for the device names: the console's, CuteCom's, minicom's. A
+// program that runs as root is not kept out by the exclusive open, so the
+// tools look at the lock file too, as QSerialPort does. Empty when no
+// running program holds it (a lock file left by one that ended is not).
+std::string LockFileHolder(const std::string& device);
+
 // "held by another program: " and the above, or empty: what such a lock
 // file means to whoever wants the device.
 std::string HeldByLockFile(const std::string& device);

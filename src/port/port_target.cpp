@@ -23,6 +23,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include "lock_file.h"
 #include "port_device.h"
 
 namespace fs = std::filesystem;
@@ -268,6 +269,13 @@ std::string HolderText(const std::string& device)
     if (!opener.empty())
         return "held by another program; " + ProcessText(opener) + " has it open";
     return {};
+}
+
+std::string LockFileHeldText(const std::string& device)
+{
+    const std::string holder = LockFileHolder(device);
+    return holder.empty() ? std::string()
+                          : "held by " + ProcessText(holder) + ", whose lock file is " + LockFilePath(device);
 }
 
 // The effective user and groups decide, as for an open.

@@ -44,6 +44,12 @@ std::string HeldText(const std::string& device);
 // device that is not being opened.
 std::string HolderText(const std::string& device);
 
+// "held by process 4711 (cutecom), whose lock file is /var/lock/LCK..ttyUSB0"
+// when a running program's QSerialPort lock file holds the device; empty
+// otherwise. Asked by the tools, which take no such file themselves, after
+// their own lock.
+std::string LockFileHeldText(const std::string& device);
+
 // Why this user may not open the device for reading and writing, in the
 // words RefusalText gives when an open is refused; nothing when the user may.
 // Asked of the system without opening the device: opening a serial device

@@ -97,6 +97,8 @@ Result<SerialLine> SerialLine::Open(const std::string& path, bool listen)
         return Failure{route + ": not a serial port"};
     if (!LockDevice(fd))
         return Failure{route + ": " + HeldText(device)};
+    if (const std::string held = LockFileHeldText(device); !held.empty())
+        return Failure{route + ": " + held};
     ::ioctl(fd, TIOCEXCL);
     return opened;
 }

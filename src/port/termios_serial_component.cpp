@@ -159,6 +159,10 @@ SerialStatus TermiosSerialComponent::OpenDevice()
         Close();
         return Unavailable(route_ + ": " + HeldText(target.Device));
     }
+    if (const std::string held = LockFileHeldText(target.Device); !held.empty()) {
+        Close();
+        return Unavailable(route_ + ": " + held);
+    }
     if (!::isatty(fd_)) {
         Close();
         return Unavailable(route_ + ": " + OpenFault(target.Device));

@@ -10,10 +10,13 @@
 #include <sys/file.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 
+#include "child.h"
 #include "line_settings.h"
 #include "line_speed.h"
+#include "port_locks.h"
 #include "port_setup.h"
 #include "port_state.h"
 #include "pty_port.h"
@@ -109,6 +112,38 @@ TEST_F(TermiosSerialComponentTest, AHeldDeviceIsRefusedAndItsLineLeftAlone)
     const termios after = LineSettings(pty);
     EXPECT_EQ(cfgetospeed(&after), before);
     EXPECT_FALSE(serial.PortOpen());
+}
+
+// A lock file at the device's lock path, as QSerialPort programs take it:
+// one that names a running program keeps the tools out, also as root,
+// whom the exclusive open does not; one whose program has ended, or whose
+// number now belongs to another program, does not.
+TEST_F(TermiosSerialComponentTest, ALockFileOfARunningProgramKeepsTheDeviceFromTheTools)
+{
+    testing::Child holder({.Argv = {"sleep", "60"}});
+    const std::string live = std::to_string(holder.Pid());
+    const struct {
+        const char* Name;
+        std::string Content;
+        bool Held;
+    } cases[] = {
+        {"QLockFile's, of a running program", live + "\nsleep\nhost\n", true},
+        {"UUCP-style, of a running program", "     " + live + "\n", true},
+        {"of a program that ended", "999999999\nsleep\nhost\n", false},
+        {"whose number is another program's now", live + "\ncutecom\nhost\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const testing::AtLockPath lock(pty.SlaveName(),
+                                       [&](const std::filesystem::path& path) { std::ofstream(path) << c.Content; });
+        const auto failure = OpenPort(serial, StateFor(1, "19200,N,8,1"));
+        EXPECT_EQ(failure.has_value(), c.Held) << (failure ? failure->Detail : "opened");
+        if (c.Held && failure)
+            EXPECT_EQ(failure->Detail,
+                      "./COM1 → " + pty.SlaveName() + ": held by process " + live + " (sleep), whose lock file is "
+                          + lock.Path().string());
+        serial.SetPortOpen(false);
+    }
 }
 
 // The far end hangs up: the loss is told once and the port is closed.
