@@ -52,7 +52,7 @@ std::string DefaultClientId(const Options& opts, const std::string& bus)
 
 }  // namespace
 
-void Tell(const std::string& line) { cli::Complain(Program, line, 0); }
+void Tell(const std::string& line) { cli::Tell(Program, line); }
 
 Result<ClientSettings> ClientSettingsFor(const Options& opts, const std::string& bus, std::uint32_t sessionExpiry)
 {

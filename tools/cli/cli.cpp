@@ -48,10 +48,15 @@ std::string ReadyLine(std::string_view program, std::span<const std::uint8_t> ad
     return line;
 }
 
-int Complain(std::string_view program, std::string_view what, int status)
+void Tell(std::string_view program, std::string_view what)
 {
     std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(program.size()), program.data(),
                  static_cast<int>(what.size()), what.data());
+}
+
+int Complain(std::string_view program, std::string_view what, int status)
+{
+    Tell(program, what);
     return status;
 }
 

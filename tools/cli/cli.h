@@ -49,7 +49,11 @@ Result<double> Seconds(std::string_view text);
 std::string ReadyLine(std::string_view program, std::span<const std::uint8_t> addresses, std::string_view link,
                       std::string_view device);
 
-// "PROGRAM: what" on standard error. Returns the status, so that a tool can
+// "PROGRAM: what" on standard error: what a tool tells as it goes, such as
+// its ready line or a note, where its output is not.
+void Tell(std::string_view program, std::string_view what);
+
+// The same for what went wrong. Returns the status, so that a tool can
 // `return Complain(...)` with it.
 int Complain(std::string_view program, std::string_view what, int status = Failed);
 

@@ -228,7 +228,7 @@ void Runner::ProduceReplay(double now)
         }
     }
     for (const std::string& note : replay_->TakeNotes())
-        cli::Complain(Program, note, cli::Done);
+        cli::Tell(Program, note);
 }
 
 void Runner::ProduceScans(double now)

@@ -106,20 +106,18 @@ void Caution(const Chosen& chosen)
 {
     const SerialDevice& d = chosen.Device;
     if (!d.Access.empty())
-        cli::Complain(Program, d.Node + ": you may not open it yet: " + d.Access, cli::Done);
+        cli::Tell(Program, d.Node + ": you may not open it yet: " + d.Access);
     if (!d.Holder.empty())
-        cli::Complain(Program, d.Node + ": " + d.Holder + " now", cli::Done);
+        cli::Tell(Program, d.Node + ": " + d.Holder + " now");
     if (d.Usb && d.ById.empty() && d.ByPath.empty())
-        cli::Complain(Program,
-                      d.Node
-                          + " has no stable name under /dev/serial; COM1 names it as it is, which may be "
-                            "another adapter after the next plug",
-                      cli::Done);
+        cli::Tell(Program,
+                  d.Node
+                      + " has no stable name under /dev/serial; COM1 names it as it is, which may be "
+                        "another adapter after the next plug");
     else if (d.Usb && d.Usb->Serial.empty())
-        cli::Complain(Program,
-                      "the adapter tells no serial number: another of its kind plugged in beside it would take "
-                      "the same by-id name",
-                      cli::Done);
+        cli::Tell(Program,
+                  "the adapter tells no serial number: another of its kind plugged in beside it would take "
+                  "the same by-id name");
 }
 
 std::string ConsoleCommand()

@@ -95,8 +95,7 @@ int PrintUdevRule(const Options& o)
         return cli::Complain(Program, rule.Error());
     std::fputs(rule.Value().c_str(), stdout);
     if (::getgrnam(o.Group.c_str()) == nullptr)
-        cli::Complain(Program, "there is no group " + o.Group + " on this machine yet: sudo addgroup " + o.Group,
-                      cli::Done);
+        cli::Tell(Program, "there is no group " + o.Group + " on this machine yet: sudo addgroup " + o.Group);
     return cli::Done;
 }
 

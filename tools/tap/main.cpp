@@ -97,7 +97,7 @@ int Serve(const Options& o, SerialLine device, std::optional<capture::PcapngWrit
     }
     const std::string ready =
         o.Listen ? "listening to " + device.Route() : device.Route() + " on " + o.Link + " (" + pty->SlaveName() + ")";
-    cli::Complain(Program, ready + ", line at " + SettingsText(format), cli::Done);
+    cli::Tell(Program, ready + ", line at " + SettingsText(format));
     int status = cli::Done;
     {
         Tap tap(o, std::move(device), std::move(pty),
@@ -121,7 +121,7 @@ int Start(const Options& o)
         if (!recovered)
             return cli::Complain(Program, recovered.Error());
         if (!recovered.Value().empty())
-            cli::Complain(Program, recovered.Value(), cli::Done);
+            cli::Tell(Program, recovered.Value());
     }
     auto device = SerialLine::Open(o.Device, o.Listen);
     if (!device)

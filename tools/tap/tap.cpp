@@ -35,7 +35,7 @@ constexpr auto QuietAfter = 50ms;
 constexpr std::size_t MostUnread = std::size_t{256} << 10;
 constexpr auto LookAgainAfter = 10ms;
 
-void Say(const std::string& what) { cli::Complain(Program, what, 0); }
+void Say(const std::string& what) { cli::Tell(Program, what); }
 
 }  // namespace
 
