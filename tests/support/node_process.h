@@ -52,7 +52,9 @@ public:
     std::optional<int> Wait(std::chrono::milliseconds within = std::chrono::seconds(5));
 
     // Asks the node to end with SIGTERM, also a stopped one, and waits for it.
-    std::optional<int> Terminate(std::chrono::milliseconds within = std::chrono::seconds(5));
+    // A node flooding under the sanitizers on two busy cores takes seconds
+    // to reach its end.
+    std::optional<int> Terminate(std::chrono::milliseconds within = std::chrono::seconds(30));
 
 private:
     std::string program_;
